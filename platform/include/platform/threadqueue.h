@@ -1,0 +1,47 @@
+// Thread message queues: the worker's 1125/1126/1127 arrive through these.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+using ThreadId = std::uint32_t;
+
+struct ThreadMessage {
+    std::uint32_t message = 0;
+    std::uintptr_t wParam = 0;
+    std::intptr_t lParam = 0;
+};
+
+// A thread with a message queue. The queue exists before `body` runs, so messages posted
+// right after StartThread returns are kept. The thread identifier is never 0.
+class Thread {
+public:
+    Thread() = default;
+    ~Thread();  // joins if still joinable
+    Thread(const Thread &) = delete;
+    Thread &operator=(const Thread &) = delete;
+
+    bool start(std::function<void()> body);  // false when the thread cannot be created
+    ThreadId id() const { return id_; }
+    // Waits at most timeoutMs for the thread to end; true when it has ended (and is joined).
+    bool waitForEnd(std::uint32_t timeoutMs);
+    bool running() const;
+
+private:
+    struct State;
+    State *state_ = nullptr;
+    ThreadId id_ = 0;
+};
+
+ThreadId CurrentThreadId();
+// Posts to a thread's queue; false when the thread has no queue (ended or unknown).
+bool PostThreadMessage(ThreadId thread, std::uint32_t message, std::uintptr_t wParam,
+                       std::intptr_t lParam);
+// Takes the oldest message in [first, last] of the calling thread's queue without waiting.
+bool PeekThreadMessage(ThreadMessage &out, std::uint32_t first, std::uint32_t last);
+// Waits for a message in [first, last] of the calling thread's queue. False on failure.
+bool GetThreadMessage(ThreadMessage &out, std::uint32_t first, std::uint32_t last);
+
+}  // namespace platform
