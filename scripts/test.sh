@@ -7,7 +7,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
-export VELMORA_HOME_ROOT=${TMPDIR:-/tmp}
 
 build_and_test() {
   local dir=$1; shift
