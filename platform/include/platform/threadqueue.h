@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -15,10 +16,11 @@ struct ThreadMessage {
 };
 
 // A thread with a message queue. The queue exists before `body` runs, so messages posted
-// right after StartThread returns are kept. The thread identifier is never 0.
+// right after start returns are kept; it is removed when `body` returns, and posting to the
+// thread fails from then on. The thread identifier is never 0.
 class Thread {
 public:
-    Thread() = default;
+    Thread();
     ~Thread();  // joins if still joinable
     Thread(const Thread &) = delete;
     Thread &operator=(const Thread &) = delete;
@@ -26,20 +28,25 @@ public:
     bool start(std::function<void()> body);  // false when the thread cannot be created
     ThreadId id() const { return id_; }
     // Waits at most timeoutMs for the thread to end; true when it has ended (and is joined).
+    // A time-out of 0xFFFFFFFF waits without limit. A thread never started counts as ended.
     bool waitForEnd(std::uint32_t timeoutMs);
     bool running() const;
 
 private:
     struct State;
-    State *state_ = nullptr;
+    std::unique_ptr<State> state_;
     ThreadId id_ = 0;
 };
 
+// The calling thread's identifier; threads not started by Thread get one on first use. Their
+// queue is made on their first Peek or Get (until then posting to them fails), and removed
+// when they end.
 ThreadId CurrentThreadId();
 // Posts to a thread's queue; false when the thread has no queue (ended or unknown).
 bool PostThreadMessage(ThreadId thread, std::uint32_t message, std::uintptr_t wParam,
                        std::intptr_t lParam);
-// Takes the oldest message in [first, last] of the calling thread's queue without waiting.
+// Takes the oldest message in [first, last] of the calling thread's queue without waiting;
+// messages outside the range stay queued. first = last = 0 takes any message.
 bool PeekThreadMessage(ThreadMessage &out, std::uint32_t first, std::uint32_t last);
 // Waits for a message in [first, last] of the calling thread's queue. False on failure.
 bool GetThreadMessage(ThreadMessage &out, std::uint32_t first, std::uint32_t last);

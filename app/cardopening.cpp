@@ -1,0 +1,31 @@
+#include "cardopening.h"
+
+namespace velmora {
+
+bool OpenCard(const CardOpenRequest &request, TraceState &state, CardLink &card,
+              MessageSink &messages, ProfileAccess &profile)
+{
+    if (!request.dialogAccepted)
+        return true;
+    const ConfigSettings &s = request.settings;
+    state.TraceMode = s.TMode;
+    if (!ConfigSettings::isSizeAccepted(s.MaxSize)) {
+        messages.showMessage(MessageOwner::System, "Too Large Buffer Size!!");
+        return true;
+    }
+    state.TraceCapacity = ConfigSettings::traceCapacity(s.MaxSize);
+    card.CardHandle = card.functions->Open(s.IoAdr, s.Mode, s.TMode, state.TraceCapacity,
+                                           request.notifyWindow, kCardNotifyMessage);
+    if (card.CardHandle == nullptr) {
+        messages.showMessage(MessageOwner::System, "Korvex Initialize Error!!");
+        return true;
+    }
+    if (request.pushCardOpenConditions)
+        request.pushCardOpenConditions();
+    s.write(profile);
+    if (!request.card.empty())
+        profile.writeString("Config", "Card", request.card);
+    return false;
+}
+
+}  // namespace velmora

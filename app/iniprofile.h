@@ -1,0 +1,34 @@
+// The application profile: the INI file "velmora.INI" in the per-user program directory,
+// with the sections and keys the program has always used. Values are plain text.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "profileaccess.h"
+
+class QSettings;
+
+namespace velmora {
+
+class IniProfile : public ProfileAccess {
+public:
+    // The profile file in ProgramDirectory().
+    IniProfile();
+    explicit IniProfile(const std::string &path);
+    ~IniProfile() override;
+
+    static std::string defaultPath();
+    const std::string &path() const { return path_; }
+
+    std::string readString(const std::string &section, const std::string &key,
+                           const std::string &defaultText) const override;
+    bool writeString(const std::string &section, const std::string &key,
+                     const std::string &value) override;
+
+private:
+    std::string path_;
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace velmora

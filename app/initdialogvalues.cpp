@@ -1,0 +1,42 @@
+#include "initdialogvalues.h"
+
+// Standard library
+#include <cstdio>
+
+#include "lenientnumber.h"
+
+namespace velmora {
+
+InitDialogControls ControlsForSettings(const ConfigSettings &settings)
+{
+    InitDialogControls c;
+    c.overWrite = settings.TMode == 1;
+    c.modeButton = (settings.Mode == 2 || settings.Mode == 1) ? settings.Mode : 0;
+    char buffer[32];
+    // "%ld" of a 32-bit long: a stored size above 0x7FFFFFFF shows as negative.
+    std::snprintf(buffer, sizeof buffer, "%ld",
+                  static_cast<long>(static_cast<std::int32_t>(settings.MaxSize)));
+    c.sizeText = buffer;
+    std::snprintf(buffer, sizeof buffer, "%03X", static_cast<unsigned>(settings.IoAdr));
+    c.ioText = buffer;
+    return c;
+}
+
+ConfigSettings SettingsFromControls(const InitDialogControls &controls)
+{
+    ConfigSettings s;
+    s.TMode = controls.overWrite ? 1 : 0;
+    s.Mode = controls.modeButton == 2 ? 2 : controls.modeButton == 1 ? 1 : 0;
+    s.MaxSize = ReadUnsignedNumber(LimitNumberText(controls.sizeText), 0);
+    s.IoAdr = static_cast<std::uint16_t>(ReadUnsignedNumber(LimitNumberText(controls.ioText), 16));
+    return s;
+}
+
+bool IoAddressRowVisible(const std::optional<ReportedSystemVersion> &version)
+{
+    if (!version)
+        return true;
+    return version->family9x && version->major == 4 && version->minor == 0;
+}
+
+}  // namespace velmora

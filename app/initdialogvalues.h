@@ -1,0 +1,38 @@
+// What the initialization dialog shows for the start-up settings and how it reads its
+// controls back. The dialog widget only sets and reads the controls.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "configsettings.h"
+
+namespace velmora {
+
+struct InitDialogControls {
+    bool overWrite = false;  // radio 1006 checked, else 1005 "Memory Full"
+    int modeButton = 1;      // which of the radios "0", "1", "2" (1001..1003) is checked
+    std::string sizeText;    // edit box 1004
+    std::string ioText;      // edit box 1007
+};
+
+// The controls for the settings: an unknown trace mode shows "Memory Full", an unknown card
+// mode the radio "0"; the size as "%ld" and the I/O address as "%03X".
+InitDialogControls ControlsForSettings(const ConfigSettings &settings);
+
+// The settings as read back from the controls: the size with automatic base, the I/O address
+// hexadecimal with its low 16 bits kept, each from at most 99 characters.
+ConfigSettings SettingsFromControls(const InitDialogControls &controls);
+
+// Whether the I/O address row (1148, 1007, 1149) stays visible: only for direct port access,
+// which the system version stands for (version 4.0 of the 9x family), or when the version
+// query failed.
+struct ReportedSystemVersion {
+    int major = 0;
+    int minor = 0;
+    bool family9x = false;
+};
+bool IoAddressRowVisible(const std::optional<ReportedSystemVersion> &version);
+
+}  // namespace velmora

@@ -1,0 +1,22 @@
+// Where the program's message boxes go. The widgets show a modal box (which lets further
+// window messages in while it is open); tests answer them without blocking.
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+enum class MessageOwner {
+    MainWindow,   // owned by the main window, the program's name as caption
+    TraceWindow,  // owned by the trace window, the program's name as caption
+    System,       // no owner and no caption text: the system's default error caption
+};
+
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    // Shows `text` with an OK button and returns when the user has closed it.
+    virtual void showMessage(MessageOwner owner, const std::string &text) = 0;
+};
+
+}  // namespace velmora

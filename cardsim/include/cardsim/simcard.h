@@ -1,0 +1,164 @@
+// The simulated analyser card: its register file at the I/O base, the 72042 bus controller
+// chip behind the chip port, the field buffer, the card timer, the noise generator, the
+// external trigger inputs and the simulated IEBus with its units, all driven by a scenario.
+//
+// Facts a caller relies on:
+// - Status word (offset 10): hardware version major 1 in bits 4..7, minor 0x02 in bits 8..15
+//   (the card answers 0x0210 plus the state bits), bit 1 chip access ready, bit 2 field buffer
+//   empty, bit 3 field buffer overflow.
+// - Driver version request: low byte 0x10, high byte 0x01.
+// - Card timer: 32 bits counting simulated microseconds from the card's creation (wraps after
+//   about 71.6 minutes). A frame's time stamp is latched at its start bit: the start field
+//   carries its low 16 bits, the master-address field its high 16 bits. Every other field
+//   carries the low 16 bits of the timer at the end of that field.
+// - Field buffer: 4096 fields. A field that arrives while it is full sets the overflow bit;
+//   from then on fields are dropped until the card is stopped and run again (mode register
+//   bit 2 cleared, then set), which also empties the buffer.
+// - Deterministic clock: every status read advances simulated time by `deterministicStepUs`
+//   (10 µs unless set); nothing else moves time, so a run is repeatable bit for bit.
+//
+// Thread safety: every public method takes one internal mutex; any thread may call any method.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Device;
+class PortIo;
+}  // namespace platform
+
+namespace cardsim {
+
+enum class ClockMode { Deterministic, RealTime, FreeRunning };
+
+struct SimOptions {
+    std::string scenarioPath;  // empty = the built-in default scenario
+    ClockMode clock = ClockMode::RealTime;
+    double timeScale = 1.0;            // real-time mode: simulated seconds per real second
+    std::uint16_t ioBase = 0x260;      // the card answers only at this base (direct ports)
+    std::optional<std::uint64_t> seed; // overrides the scenario's seed
+    std::uint32_t deterministicStepUs = 10;  // simulated time per status read (deterministic)
+
+    // BRONDEL_SCENARIO (path), BRONDEL_SIM_CLOCK = deterministic | realtime | free,
+    // BRONDEL_SIM_SCALE (number above 0), BRONDEL_SIM_SEED (decimal or 0x hex).
+    // Unset or unreadable values keep the defaults above.
+    static SimOptions fromEnvironment();
+};
+
+// Register offsets from the card's base.
+namespace reg {
+constexpr std::uint16_t Mode = 0;
+constexpr std::uint16_t ExtTrigger = 2;
+constexpr std::uint16_t NoiseIndex = 4;
+constexpr std::uint16_t NoiseValue = 6;
+constexpr std::uint16_t ChipPort = 8;
+constexpr std::uint16_t Status = 10;
+constexpr std::uint16_t ChipAccess = 12;
+constexpr std::uint16_t FieldValue = 16;
+constexpr std::uint16_t FieldStatus = 18;
+constexpr std::uint16_t FieldTime = 20;
+constexpr std::uint16_t Span = 22;  // ports the card occupies from its base
+}  // namespace reg
+
+namespace status {
+constexpr std::uint16_t ChipReady = 0x0002;
+constexpr std::uint16_t BufferEmpty = 0x0004;
+constexpr std::uint16_t Overflow = 0x0008;
+constexpr std::uint16_t HardwareVersion = 0x0210;  // major 1 (bits 4..7), minor 0x02 (bits 8..15)
+}  // namespace status
+
+// Field status bits as the card records them.
+namespace field {
+constexpr std::uint16_t Start = 0, Master = 1, Slave = 2, Control = 3, Length = 4, Data = 5;
+constexpr std::uint16_t KindMask = 0x07;
+constexpr std::uint16_t Parity = 0x08;
+constexpr std::uint16_t Ack = 0x10;
+constexpr std::uint16_t Timing = 0x20;  // on a data field: the frame ended here
+constexpr std::uint16_t ExtEvent = 0x40;
+constexpr std::uint16_t Error = 0x80;  // set together with any of parity, ack or timing
+}  // namespace field
+
+constexpr std::uint8_t DriverVersionLow = 0x10;
+constexpr std::uint8_t DriverVersionHigh = 0x01;
+constexpr std::size_t FieldBufferDepth = 4096;
+
+// Driver request codes.
+constexpr std::uint32_t RequestPortRead = 0x222000;
+constexpr std::uint32_t RequestPortWrite = 0x222004;
+constexpr std::uint32_t RequestDriverVersion = 0x22200C;
+
+// One frame as it went out on the bus.
+struct BusFrame {
+    std::uint64_t startUs = 0;  // simulated time of the start bit
+    std::uint64_t endUs = 0;    // end of the last field sent
+    bool broadcast = false;     // bus bit 0 (true here) = broadcast
+    std::uint16_t from = 0;
+    std::uint16_t to = 0;
+    std::uint8_t control = 0;
+    std::vector<std::uint8_t> data;  // the message bytes (the frame's length field gives size)
+    bool sentByCard = false;         // the card's own chip sent it
+    bool acknowledged = true;        // the header was acknowledged (always true for broadcast)
+    bool disturbed = false;          // the noise generator disturbed one of its fields
+};
+
+class CardModel;
+
+class SimCard {
+public:
+    // Loads the scenario; nullptr and *error = "FILE:LINE: what is wrong" on a bad file.
+    static std::unique_ptr<SimCard> create(const SimOptions &options, std::string *error);
+    ~SimCard();
+    SimCard(const SimCard &) = delete;
+    SimCard &operator=(const SimCard &) = delete;
+
+    // Register access by offset from the base (0..20, even offsets).
+    std::uint16_t readRegister(std::uint16_t offset);
+    void writeRegister(std::uint16_t offset, std::uint16_t value);
+    // Absolute ports: the card answers at ioBase..ioBase+21; any other port reads 0xFFFF.
+    std::uint16_t portIn(std::uint16_t port);
+    void portOut(std::uint16_t port, std::uint16_t value);
+    // The three driver requests (offsets relative to the base); false for any other code or
+    // for buffers too small for the request.
+    bool driverRequest(std::uint32_t code, const void *in, std::size_t inSize, void *out,
+                       std::size_t outSize);
+
+    // Inspection and control for tests.
+    std::uint16_t modeRegister();
+    std::uint16_t triggerRegister();
+    std::uint16_t noiseRegister(unsigned index);
+    std::uint8_t chipRegister(std::uint8_t chipRegisterNumber);
+    std::uint16_t chipOwnAddress();
+    std::uint64_t simulatedTimeUs();
+    std::size_t fieldsBuffered();
+    std::vector<BusFrame> busLog();  // the most recent frames, oldest first (bounded)
+    void clearBusLog();
+    // Moves simulated time forward by `us` (any clock mode), running the bus meanwhile.
+    void advanceUs(std::uint64_t us);
+    // Puts a frame on the bus at simulated time `atUs` (or as soon as the bus is free after it),
+    // from unit `from` to the card's own address (or broadcast to FFF).
+    void injectFrameToCard(std::uint64_t atUs, std::uint16_t from, std::uint8_t control,
+                           const std::vector<std::uint8_t> &data, bool broadcast = false);
+    // Sets an external trigger input (1..8) to a level now.
+    void setTriggerInput(unsigned input, bool level);
+
+private:
+    explicit SimCard(std::unique_ptr<CardModel> model, std::uint16_t ioBase);
+    std::mutex mutex_;
+    std::unique_ptr<CardModel> model_;
+    std::uint16_t ioBase_;
+};
+
+// The driver device for the platform layer: answers the port read, port write and driver
+// version requests.
+std::unique_ptr<platform::Device> MakeDriverDevice(std::shared_ptr<SimCard> card);
+// Direct port access for the platform layer: enable() always succeeds; in16/out16 reach
+// portIn/portOut.
+std::unique_ptr<platform::PortIo> MakePortIo(std::shared_ptr<SimCard> card);
+
+}  // namespace cardsim

@@ -1,0 +1,658 @@
+// The simulated bus: scheduling, arbitration and the fields of each frame.
+#include "bus.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cardmodel.h"
+
+namespace cardsim {
+
+namespace {
+
+struct ModeTiming {
+    double bitUs;     // one bit
+    double headerUs;  // start bit to the end of the length field
+    double byteUs;    // one data byte with parity and acknowledge
+    unsigned maxBytes;
+};
+
+// The bus facts of the three modes (header and byte times as measured on real buses).
+constexpr ModeTiming Timings[3] = {
+    {159.0, 7300.0, 1590.0, 16},
+    {41.0, 2100.0, 410.0, 32},
+    {30.0, 1600.0, 300.0, 128},
+};
+
+// Field bits of the header after the start and broadcast bits: master 12 + parity, slave
+// 12 + parity + acknowledge, control 4 + parity + acknowledge, length 8 + parity + acknowledge.
+constexpr double MasterBits = 13, SlaveBits = 14, ControlBits = 6, LengthBits = 10;
+constexpr double HeaderBits = MasterBits + SlaveBits + ControlBits + LengthBits;
+
+constexpr std::size_t LogDepth = 4096;
+constexpr std::size_t MaxPendingPerUnit = 8;
+
+std::uint64_t Us(double ms) { return static_cast<std::uint64_t>(std::llround(ms * 1000.0)); }
+
+bool DefinedControl(std::uint8_t c)
+{
+    switch (c) {
+    case 0x0: case 0x3: case 0x4: case 0x5: case 0x6: case 0x7:
+    case 0xA: case 0xB: case 0xE: case 0xF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Field indexes within a frame: 0 start, 1 master, 2 slave, 3 control, 4 length, 5 + k data k.
+constexpr int FirstData = 5;
+
+}  // namespace
+
+Bus::Bus(Scenario scenario, CardModel &card)
+    : scenario_(std::move(scenario)), card_(card), random_(scenario_.seed)
+{
+    for (const auto &p : scenario_.periodic) {
+        Generator g;
+        g.spec = p;
+        g.cycleStartUs = Us(p.startMs);
+        g.nextUs = g.cycleStartUs + (p.jitterMs > 0 ? random_.below(Us(p.jitterMs) + 1) : 0);
+        generators_.push_back(g);
+    }
+    for (const auto &p : scenario_.triggerPulses) {
+        PulseState s;
+        s.spec = p;
+        s.nextUs = Us(p.startMs);
+        pulses_.push_back(s);
+        if (!p.level)
+            inputs_ |= static_cast<std::uint8_t>(1u << (p.input - 1));  // rests high
+    }
+    recomputeNext();
+}
+
+std::uint64_t Bus::currentFrameEndUs() const { return busy_ ? currentLog_.endUs : Never; }
+
+void Bus::cardStarted(std::uint64_t now)
+{
+    extLatched_ = false;
+    if (!raw_.started) {
+        raw_.started = true;
+        raw_.dueUs = now;
+    } else if (raw_.waitingForRestart && card_.runEpoch() != raw_.epochSeen) {
+        raw_.waitingForRestart = false;
+        raw_.dueUs = std::max(raw_.dueUs, now);
+    }
+    recomputeNext();
+}
+
+void Bus::setTriggerInput(unsigned input, bool level, std::uint64_t now)
+{
+    (void)now;
+    if (input >= 1 && input <= 8)
+        inputChanged(input, level);
+}
+
+void Bus::inputChanged(unsigned input, bool level)
+{
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << (input - 1));
+    const bool old = (inputs_ & bit) != 0;
+    inputs_ = level ? (inputs_ | bit) : (inputs_ & ~bit);
+    if (old == level)
+        return;
+    // An enabled input that moves to its trigger level is the external-trigger event.
+    const bool enabled = (trigger_ >> (8 + input - 1)) & 1;
+    const bool triggerLevel = (trigger_ >> (input - 1)) & 1;
+    if (enabled && level == triggerLevel && card_.running())
+        extLatched_ = true;
+}
+
+void Bus::chipTransmit(const ChipTransmission &t, std::uint64_t now)
+{
+    Pending p;
+    p.due = now;
+    p.order = order_++;
+    p.broadcast = t.broadcast;
+    p.from = t.from;
+    p.to = t.to;
+    p.control = t.control;
+    p.data = t.data;
+    p.fromChip = true;
+    pending_.push_back(std::move(p));
+    recomputeNext();
+}
+
+void Bus::inject(std::uint64_t atUs, std::uint16_t from, std::uint16_t to, bool broadcast,
+                 std::uint8_t control, const std::vector<std::uint8_t> &data)
+{
+    Pending p;
+    p.due = atUs;
+    p.order = order_++;
+    p.broadcast = broadcast;
+    p.from = from & 0xFFF;
+    p.to = to & 0xFFF;
+    p.control = control & 0xF;
+    p.data = data;
+    p.retriesLeft = scenario_.headerRetries;
+    pending_.push_back(std::move(p));
+    recomputeNext();
+}
+
+std::vector<std::uint8_t> Bus::makeData(const std::vector<DataByte> &bytes)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(bytes.size());
+    for (const DataByte &b : bytes)
+        out.push_back(b.random ? static_cast<std::uint8_t>(random_.next() >> 56) : b.value);
+    return out;
+}
+
+std::uint64_t Bus::nextFrameStartUs() const
+{
+    if (busy_)
+        return Never;
+    std::uint64_t m = Never;
+    for (const auto &p : pending_)
+        m = std::min(m, p.due);
+    for (const auto &g : generators_)
+        if (!g.done)
+            m = std::min(m, g.nextUs);
+    return m == Never ? Never : std::max(m, busFreeUs_);
+}
+
+void Bus::recomputeNext()
+{
+    std::uint64_t n = Never;
+    if (busy_)
+        n = nextField_ < fields_.size() ? fields_[nextField_].at : currentLog_.endUs;
+    else
+        n = nextFrameStartUs();
+    if (raw_.started && !raw_.waitingForRestart && raw_.next < scenario_.raw.size() &&
+        card_.running())
+        n = std::min(n, raw_.dueUs);
+    if (nextChange_ < scenario_.triggerChanges.size())
+        n = std::min(n, Us(scenario_.triggerChanges[nextChange_].atMs));
+    for (const auto &p : pulses_)
+        n = std::min(n, p.nextUs);
+    if (nextFault_ < scenario_.faults.size())
+        n = std::min(n, Us(scenario_.faults[nextFault_].atMs));
+    nextEvent_ = n;
+}
+
+void Bus::advanceTo(std::uint64_t t)
+{
+    while (nextEvent_ <= t) {
+        const std::uint64_t now = nextEvent_;
+        runRaw(now);
+        runTriggers(now);
+        runFaults(now);
+        if (busy_) {
+            deliverFields(now);
+            if (nextField_ == fields_.size() && currentLog_.endUs <= now)
+                finishFrame();
+        } else {
+            const std::uint64_t start = nextFrameStartUs();
+            if (start <= now)
+                startFrame(start);
+        }
+        recomputeNext();
+        // While a frame is on the bus, hand over every field up to t that comes before any
+        // other event, without going round the whole loop for each.
+        if (busy_ && nextEvent_ <= t) {
+            std::uint64_t other = Never;
+            if (raw_.started && !raw_.waitingForRestart && raw_.next < scenario_.raw.size() &&
+                card_.running())
+                other = raw_.dueUs;
+            if (nextChange_ < scenario_.triggerChanges.size())
+                other = std::min(other, Us(scenario_.triggerChanges[nextChange_].atMs));
+            for (const auto &p : pulses_)
+                other = std::min(other, p.nextUs);
+            if (nextFault_ < scenario_.faults.size())
+                other = std::min(other, Us(scenario_.faults[nextFault_].atMs));
+            const std::uint64_t limit = std::min(t, other == 0 ? 0 : other - 1);
+            deliverFields(limit);
+            if (nextField_ == fields_.size() && currentLog_.endUs <= limit)
+                finishFrame();
+            recomputeNext();
+        }
+    }
+}
+
+void Bus::runRaw(std::uint64_t t)
+{
+    while (raw_.started && !raw_.waitingForRestart && raw_.next < scenario_.raw.size() &&
+           card_.running() && raw_.dueUs <= t) {
+        const RawItem &item = scenario_.raw[raw_.next++];
+        switch (item.kind) {
+        case RawItem::Kind::Field:
+            card_.recordField(Field{item.value, item.status, item.time});
+            break;
+        case RawItem::Kind::Gap:
+            raw_.dueUs += Us(item.gapMs);
+            break;
+        case RawItem::Kind::Overflow:
+            card_.requestOverflow();
+            raw_.waitingForRestart = true;
+            raw_.epochSeen = card_.runEpoch();
+            break;
+        }
+    }
+}
+
+void Bus::runTriggers(std::uint64_t t)
+{
+    while (nextChange_ < scenario_.triggerChanges.size() &&
+           Us(scenario_.triggerChanges[nextChange_].atMs) <= t) {
+        const TriggerChange &c = scenario_.triggerChanges[nextChange_++];
+        inputChanged(c.input, c.level);
+    }
+    for (auto &p : pulses_) {
+        while (p.nextUs <= t) {
+            if (!p.inPulse) {
+                inputChanged(p.spec.input, p.spec.level);
+                p.inPulse = true;
+                p.nextUs += Us(p.spec.widthMs);
+            } else {
+                inputChanged(p.spec.input, !p.spec.level);
+                p.inPulse = false;
+                p.nextUs += Us(p.spec.periodMs) - Us(p.spec.widthMs);
+            }
+        }
+    }
+}
+
+void Bus::runFaults(std::uint64_t t)
+{
+    while (nextFault_ < scenario_.faults.size() && Us(scenario_.faults[nextFault_].atMs) <= t) {
+        const BusFault &f = scenario_.faults[nextFault_++];
+        if (card_.chip().running())
+            card_.chip().receptionStopped(f.code);
+    }
+}
+
+void Bus::materialiseGenerators(std::uint64_t t)
+{
+    for (auto &g : generators_) {
+        while (!g.done && g.nextUs <= t) {
+            const std::size_t waiting = static_cast<std::size_t>(std::count_if(
+                pending_.begin(), pending_.end(),
+                [&](const Pending &p) { return !p.fromChip && p.from == g.spec.from; }));
+            if (waiting < MaxPendingPerUnit) {
+                Pending p;
+                p.due = g.nextUs;
+                p.order = order_++;
+                p.broadcast = g.spec.broadcast;
+                p.from = g.spec.from;
+                p.to = g.spec.to == CardAddress ? card_.chip().ownAddress() : g.spec.to;
+                p.control = g.spec.control;
+                p.data = makeData(g.spec.data);
+                p.retriesLeft = scenario_.headerRetries;
+                pending_.push_back(std::move(p));
+            }
+            // The next frame keeps to the period's grid; jitter only delays single frames.
+            ++g.sentInCycle;
+            std::uint64_t nominal;
+            if (g.spec.count > 0 && g.sentInCycle >= g.spec.count) {
+                if (g.spec.cycleMs <= 0) {
+                    g.done = true;
+                    break;
+                }
+                g.cycleStartUs += Us(g.spec.cycleMs);
+                g.sentInCycle = 0;
+                nominal = g.cycleStartUs;
+            } else {
+                nominal = g.cycleStartUs + g.sentInCycle * Us(g.spec.periodMs);
+            }
+            if (g.spec.count == 0 && g.sentInCycle >= 1000000) {
+                // Keeps the counter small on long runs without moving the grid.
+                g.cycleStartUs += g.sentInCycle * Us(g.spec.periodMs);
+                g.sentInCycle = 0;
+            }
+            g.nextUs = nominal + (g.spec.jitterMs > 0 ? random_.below(Us(g.spec.jitterMs) + 1) : 0);
+        }
+    }
+}
+
+bool Bus::chipAddressed(std::uint16_t to, bool broadcast) const
+{
+    Chip72042 &chip = card_.chip();
+    if (!chip.running())
+        return false;
+    const std::uint16_t own = chip.ownAddress();
+    return broadcast ? (to == 0xFFF || to == own) : to == own;
+}
+
+bool Bus::unitAcknowledges(std::uint16_t to, bool broadcast) const
+{
+    if (broadcast)
+        return true;
+    if (to == 0xFFF) {
+        for (const auto &u : scenario_.units)
+            if (u.present)
+                return true;
+        return false;
+    }
+    const ScenarioUnit *u = scenario_.unit(to);
+    return (u && u->present) || chipAddressed(to, false);
+}
+
+int Bus::noiseField(const Pending &p)
+{
+    if (!noiseArmed_ || !card_.running())
+        return -1;
+    const unsigned point = card_.noiseRegister(16);
+    if (point < 1 || point > 12)
+        return -1;
+    // The fields before the error point must match the loaded noise frame.
+    const std::uint16_t bcast = p.broadcast ? 0 : 1;
+    if ((card_.noiseRegister(0) & 1) != bcast || (card_.noiseRegister(1) & 0xFFF) != p.from)
+        return -1;
+    if (point >= 2 && (card_.noiseRegister(2) & 0xFFF) != p.to)
+        return -1;
+    if (point >= 3 && (card_.noiseRegister(3) & 0xF) != p.control)
+        return -1;
+    if (point >= 4 && (card_.noiseRegister(4) & 0xFF) != (p.data.size() & 0xFF))
+        return -1;
+    for (unsigned k = 0; point >= 4 && k < point - 4; ++k)
+        if (k >= p.data.size() || (card_.noiseRegister(5 + k) & 0xFF) != p.data[k])
+            return -1;
+    int index;
+    if (point <= 3)
+        index = static_cast<int>(point) + 1;  // 1 slave, 2 control, 3 length
+    else {
+        const unsigned k = point - 4;
+        if (k >= p.data.size())
+            return -1;
+        index = FirstData + static_cast<int>(k);
+    }
+    noiseArmed_ = false;  // one disturbance per arming
+    return index;
+}
+
+void Bus::startFrame(std::uint64_t at)
+{
+    materialiseGenerators(at);
+    auto best = pending_.end();
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        if (it->due > at)
+            continue;
+        // Arbitration: broadcast beats individual, then the lower master address wins.
+        if (best == pending_.end() || (it->broadcast && !best->broadcast) ||
+            (it->broadcast == best->broadcast &&
+             (it->from < best->from || (it->from == best->from && it->order < best->order))))
+            best = it;
+    }
+    if (best == pending_.end())
+        return;
+    current_ = std::move(*best);
+    pending_.erase(best);
+    buildFrame(current_, at);
+    if (current_.fromChip)
+        card_.chip().transmissionStarted();
+}
+
+void Bus::buildFrame(const Pending &p, std::uint64_t t0)
+{
+    const ModeTiming &tm = Timings[scenario_.mode];
+    const double startPart = tm.headerUs - HeaderBits * tm.bitUs;
+    fields_.clear();
+    nextField_ = 0;
+    busy_ = true;
+    capturing_ = card_.running();
+    cardInStep_ = card_.cardMode() == scenario_.mode;
+    epochAtStart_ = card_.runEpoch();
+
+    const bool individual = !p.broadcast;
+    const std::size_t size = p.data.size();
+    const int fieldCount = FirstData + static_cast<int>(size);
+
+    // The errors of this frame: which field each kind hits (-1 none).
+    int parityAt = -1, ackAt = -1, timingAt = -1;
+    if (random_.chance(scenario_.errors.parity))
+        parityAt = 1 + static_cast<int>(random_.below(fieldCount - 1));
+    if (individual && random_.chance(scenario_.errors.ack))
+        ackAt = 2 + static_cast<int>(random_.below(fieldCount - 2));
+    if (random_.chance(scenario_.errors.timing))
+        timingAt = static_cast<int>(random_.below(fieldCount));
+    const int noiseAt = noiseField(p);
+    if (noiseAt >= 0)
+        parityAt = noiseAt;
+
+    const bool slavePresent = unitAcknowledges(p.to, p.broadcast) && !(p.fromChip && p.to == p.from);
+    bool failing = false;  // a field of this frame went wrong: the rest carries bit 7
+    double at = static_cast<double>(t0);
+    const std::uint32_t stamp = static_cast<std::uint32_t>(t0);
+
+    auto emit = [&](std::uint16_t kind, std::uint16_t value, std::uint16_t bits, double endUs,
+                    std::uint16_t time) {
+        if (bits & (field::Parity | field::Ack | field::Timing))
+            bits |= field::Error;
+        if (failing)
+            bits |= field::Error;
+        fields_.push_back(BusField{static_cast<std::uint64_t>(endUs),
+                                   Field{value, static_cast<std::uint16_t>(kind | bits), time}});
+    };
+    auto low = [](double us) {
+        return static_cast<std::uint16_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(us)) & 0xFFFF);
+    };
+    // The card lost the frame's timing at this field: it marks it and the rest goes wrong.
+    auto timingBits = [&](int index) -> std::uint16_t { return timingAt == index ? field::Timing : 0; };
+
+    bool acked = true, complete = true, retry = false;
+
+    // Start bit and broadcast bit.
+    at += startPart;
+    emit(field::Start, individual ? 1 : 0, timingBits(0), at, static_cast<std::uint16_t>(stamp & 0xFFFF));
+    if (timingAt == 0)
+        failing = true;
+
+    // Master address: parity, no acknowledge.
+    at += MasterBits * tm.bitUs;
+    std::uint16_t bits = timingBits(1);
+    if (parityAt == 1)
+        bits |= field::Parity;
+    emit(field::Master, p.from, bits, at, static_cast<std::uint16_t>(stamp >> 16));
+    const bool masterBad = parityAt == 1;
+    if (bits)
+        failing = true;
+
+    // Slave address: parity and the acknowledge of the addressed unit.
+    at += SlaveBits * tm.bitUs;
+    bits = timingBits(2);
+    if (parityAt == 2)
+        bits |= field::Parity;
+    bool headerNak = false;
+    if (individual && (masterBad || parityAt == 2 || ackAt == 2 || !slavePresent)) {
+        bits |= field::Ack;
+        headerNak = true;
+    }
+    emit(field::Slave, p.to, bits, at, low(at));
+    if (bits)
+        failing = true;
+
+    // Control bits.
+    at += ControlBits * tm.bitUs;
+    if (headerNak) {
+        // Nobody answers the header: the master sends its control bits and gives up.
+        emit(field::Control, p.control, timingBits(3), at, low(at));
+        acked = false;
+        retry = true;
+        complete = false;
+    } else {
+        bits = timingBits(3);
+        if (parityAt == 3)
+            bits |= field::Parity;
+        const bool controlNak =
+            individual && (parityAt == 3 || ackAt == 3 || !DefinedControl(p.control));
+        if (controlNak && !(bits & field::Parity))
+            bits |= field::Ack;
+        emit(field::Control, p.control, bits, at, low(at));
+        if (bits)
+            failing = true;
+        if (controlNak) {
+            acked = false;
+            complete = false;
+            retry = DefinedControl(p.control);
+        } else {
+            // Message length (0 stands for 256).
+            at += LengthBits * tm.bitUs;
+            bits = timingBits(4);
+            if (parityAt == 4)
+                bits |= field::Parity;
+            const bool lengthNak = individual && (parityAt == 4 || ackAt == 4);
+            if (lengthNak && !(bits & field::Parity))
+                bits |= field::Ack;
+            emit(field::Length, static_cast<std::uint16_t>(size & 0xFF), bits, at, low(at));
+            if (bits)
+                failing = true;
+            if (lengthNak) {
+                acked = false;
+                complete = false;
+                retry = true;
+            } else {
+                // Data bytes; in an individual frame a byte that was not acknowledged is sent
+                // again, and every attempt counts against the mode's byte limit.
+                unsigned attempts = 0;
+                std::size_t k = 0;
+                bool resend = false;
+                bool cut = false;
+                while (k < size) {
+                    if (attempts == tm.maxBytes) {
+                        cut = true;
+                        break;
+                    }
+                    ++attempts;
+                    at += tm.byteUs;
+                    const int index = FirstData + static_cast<int>(k);
+                    bits = 0;
+                    if (!resend) {
+                        if (timingAt == index)
+                            bits |= field::Timing;
+                        if (parityAt == index)
+                            bits |= field::Parity;
+                        else if (ackAt == index)
+                            bits |= field::Ack;
+                    }
+                    emit(field::Data, p.data[k], bits, at, low(at));
+                    if (bits & field::Timing) {
+                        failing = true;
+                        cut = true;  // the card saw the frame end here
+                        ++k;
+                        break;
+                    }
+                    if ((bits & (field::Parity | field::Ack)) && individual) {
+                        resend = true;  // the same byte again
+                        continue;
+                    }
+                    resend = false;
+                    ++k;
+                }
+                if (k < size)
+                    complete = false;
+                if (!failing || !cut) {
+                    // The line falls idle: the card closes the frame with an end field.
+                    at += tm.bitUs;
+                    emit(field::Data, 0, field::Timing | (k < size ? field::Error : 0), at, low(at));
+                }
+            }
+        }
+    }
+    (void)retry;
+    retryAfter_ = retry && !p.fromChip && p.retriesLeft > 0;
+    currentAcked_ = acked;
+    currentComplete_ = complete;
+
+    BusFrame log;
+    log.startUs = t0;
+    log.endUs = static_cast<std::uint64_t>(at);
+    log.broadcast = p.broadcast;
+    log.from = p.from;
+    log.to = p.to;
+    log.control = p.control;
+    log.data = p.data;
+    log.sentByCard = p.fromChip;
+    log.acknowledged = acked;
+    log.disturbed = noiseAt >= 0;
+    currentLog_ = log;
+    addLog(std::move(log));
+}
+
+void Bus::deliverFields(std::uint64_t t)
+{
+    while (nextField_ < fields_.size() && fields_[nextField_].at <= t) {
+        Field f = fields_[nextField_].field;
+        const bool isStart = nextField_ == 0;
+        ++nextField_;
+        if (!capturing_ || !card_.running() || card_.runEpoch() != epochAtStart_)
+            continue;
+        if (!cardInStep_) {
+            // A card set to another mode cannot follow the bus: it sees a start bit of the wrong
+            // length and nothing else of the frame.
+            if (isStart)
+                card_.recordField(Field{f.value, static_cast<std::uint16_t>(field::Start | field::Timing | field::Error), f.time});
+            continue;
+        }
+        if (isStart && extLatched_) {
+            f.status |= field::ExtEvent;
+            extLatched_ = false;
+        }
+        card_.recordField(f);
+    }
+}
+
+void Bus::finishFrame()
+{
+    busy_ = false;
+    busFreeUs_ = currentLog_.endUs;
+    const Pending &p = current_;
+    if (p.fromChip)
+        card_.chip().transmissionEnded(currentAcked_);
+    if (currentAcked_ && currentComplete_) {
+        if (!p.fromChip && chipAddressed(p.to, p.broadcast) && p.from != card_.chip().ownAddress())
+            card_.chip().frameReceived(p.broadcast, p.from, p.control, p.data);
+        queueReplies(currentLog_, currentLog_.endUs);
+    } else if (retryAfter_) {
+        Pending again = p;
+        again.due = currentLog_.endUs + Us(scenario_.retryMs);
+        again.order = order_++;
+        --again.retriesLeft;
+        pending_.push_back(std::move(again));
+    }
+}
+
+void Bus::queueReplies(const BusFrame &frame, std::uint64_t endUs)
+{
+    for (const ReplyRule &r : scenario_.replies) {
+        if (r.by == frame.from)
+            continue;
+        if (!(frame.to == r.by || (frame.broadcast && frame.to == 0xFFF)))
+            continue;
+        if (r.from && *r.from != frame.from)
+            continue;
+        if (r.control && *r.control != frame.control)
+            continue;
+        if (r.match.size() > frame.data.size() ||
+            !std::equal(r.match.begin(), r.match.end(), frame.data.begin()))
+            continue;
+        Pending p;
+        const double spread = r.delayMaxMs - r.delayMinMs;
+        p.due = endUs + Us(r.delayMinMs + spread * random_.unit());
+        p.order = order_++;
+        p.broadcast = r.answerBroadcast;
+        p.from = r.by;
+        p.to = r.answerBroadcast ? 0xFFF : frame.from;
+        p.control = r.answerControl;
+        p.data = makeData(r.answerData);
+        p.retriesLeft = scenario_.headerRetries;
+        pending_.push_back(std::move(p));
+    }
+}
+
+void Bus::addLog(BusFrame frame)
+{
+    if (log_.size() == LogDepth)
+        log_.pop_front();
+    log_.push_back(std::move(frame));
+}
+
+}  // namespace cardsim

@@ -1,0 +1,134 @@
+// The simulated IEBus: the units of the scenario and the card's chip as masters, the schedule
+// of their frames, arbitration, the fields of each frame with the timing of the bus mode,
+// acknowledges, errors, resent bytes, header retries, replies, the external trigger inputs,
+// the noise generator's disturbance, bus faults and the raw field list. Frames reach the card
+// field by field at their times.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <vector>
+
+#include "cardsim/scenario.h"
+#include "cardsim/simcard.h"
+#include "chip72042.h"
+#include "fieldbuffer.h"
+#include "random.h"
+
+namespace cardsim {
+
+class CardModel;
+
+class Bus {
+public:
+    static constexpr std::uint64_t Never = std::numeric_limits<std::uint64_t>::max();
+
+    Bus(Scenario scenario, CardModel &card);
+
+    // Runs every bus event due at or before `t`.
+    void advanceTo(std::uint64_t t);
+    // The time of the next thing that happens on the bus or at the card; Never when none.
+    std::uint64_t nextEventUs() const { return nextEvent_; }
+    // The end of the frame on the bus now; Never when the bus is idle.
+    std::uint64_t currentFrameEndUs() const;
+
+    void cardStarted(std::uint64_t now);
+    void triggerRegisterChanged(std::uint16_t value) { trigger_ = value; }
+    void noisePointWritten(std::uint16_t point) { noiseArmed_ = point != 0; }
+    void setTriggerInput(unsigned input, bool level, std::uint64_t now);
+    void chipTransmit(const ChipTransmission &t, std::uint64_t now);
+    void inject(std::uint64_t atUs, std::uint16_t from, std::uint16_t to, bool broadcast,
+                std::uint8_t control, const std::vector<std::uint8_t> &data);
+
+    std::vector<BusFrame> log() const { return {log_.begin(), log_.end()}; }
+    void clearLog() { log_.clear(); }
+
+private:
+    struct Pending {
+        std::uint64_t due = 0;
+        std::uint64_t order = 0;  // first come, first served among equals
+        bool broadcast = false;
+        std::uint16_t from = 0;
+        std::uint16_t to = 0;
+        std::uint8_t control = 0xF;
+        std::vector<std::uint8_t> data;
+        unsigned retriesLeft = 0;
+        bool fromChip = false;
+    };
+    struct Generator {
+        PeriodicFrame spec;
+        std::uint64_t nextUs = 0;
+        std::uint32_t sentInCycle = 0;
+        std::uint64_t cycleStartUs = 0;
+        bool done = false;
+    };
+    struct BusField {
+        std::uint64_t at = 0;
+        Field field;
+    };
+    struct PulseState {
+        TriggerPulse spec;
+        std::uint64_t nextUs = 0;
+        bool inPulse = false;
+    };
+    struct RawState {
+        std::size_t next = 0;
+        std::uint64_t dueUs = 0;
+        bool waitingForRestart = false;
+        std::uint64_t epochSeen = 0;
+        bool started = false;
+    };
+
+    void recomputeNext();
+    std::uint64_t nextFrameStartUs() const;
+    void startFrame(std::uint64_t at);
+    void buildFrame(const Pending &p, std::uint64_t at);
+    void finishFrame();
+    void deliverFields(std::uint64_t t);
+    void runRaw(std::uint64_t t);
+    void runTriggers(std::uint64_t t);
+    void runFaults(std::uint64_t t);
+    void materialiseGenerators(std::uint64_t t);
+    void queueReplies(const BusFrame &frame, std::uint64_t endUs);
+    void inputChanged(unsigned input, bool level);
+    std::vector<std::uint8_t> makeData(const std::vector<DataByte> &bytes);
+    bool unitAcknowledges(std::uint16_t to, bool broadcast) const;
+    bool chipAddressed(std::uint16_t to, bool broadcast) const;
+    int noiseField(const Pending &p);
+    void addLog(BusFrame frame);
+
+    Scenario scenario_;
+    CardModel &card_;
+    Random random_;
+    std::uint64_t order_ = 0;
+    std::vector<Generator> generators_;
+    std::vector<Pending> pending_;
+    std::vector<PulseState> pulses_;
+    std::size_t nextChange_ = 0;  // next of scenario_.triggerChanges (sorted)
+    std::size_t nextFault_ = 0;   // next of scenario_.faults (sorted)
+    RawState raw_;
+
+    // The frame on the bus.
+    bool busy_ = false;
+    std::vector<BusField> fields_;
+    std::size_t nextField_ = 0;
+    bool capturing_ = false;      // the card records this frame
+    bool cardInStep_ = true;      // the card's mode matches the bus
+    Pending current_;
+    BusFrame currentLog_;
+    bool currentAcked_ = true;
+    bool currentComplete_ = true; // all bytes went out
+    bool retryAfter_ = false;     // the header failed and the master tries again
+    std::uint64_t epochAtStart_ = 0;
+    std::uint64_t busFreeUs_ = 0;
+
+    std::uint64_t nextEvent_ = Never;
+    std::uint16_t trigger_ = 0;
+    std::uint8_t inputs_ = 0;     // levels of inputs 1..8
+    bool extLatched_ = false;
+    bool noiseArmed_ = false;
+    std::deque<BusFrame> log_;
+};
+
+}  // namespace cardsim

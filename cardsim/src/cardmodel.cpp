@@ -1,0 +1,162 @@
+// Register semantics of the card and the simulated clock.
+#include "cardmodel.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "bus.h"
+
+namespace cardsim {
+
+CardModel::CardModel(Scenario scenario, const SimOptions &options)
+    : options_(options), origin_(std::chrono::steady_clock::now())
+{
+    if (options_.seed)
+        scenario.seed = *options_.seed;
+    if (options_.deterministicStepUs == 0)
+        options_.deterministicStepUs = 1;
+    if (!(options_.timeScale > 0))
+        options_.timeScale = 1.0;
+    bus_ = std::make_unique<Bus>(std::move(scenario), *this);
+    chip_.setTransmitRequest([this](const ChipTransmission &t) { bus_->chipTransmit(t, nowUs_); });
+}
+
+CardModel::~CardModel() = default;
+
+std::uint64_t CardModel::realTimeNow() const
+{
+    const auto elapsed = std::chrono::steady_clock::now() - origin_;
+    const double us = std::chrono::duration<double, std::micro>(elapsed).count() * options_.timeScale;
+    return static_cast<std::uint64_t>(us);
+}
+
+void CardModel::advanceTo(std::uint64_t t)
+{
+    if (t < nowUs_)
+        return;
+    bus_->advanceTo(t);
+    nowUs_ = t;
+}
+
+void CardModel::onStatusRead()
+{
+    switch (options_.clock) {
+    case ClockMode::Deterministic:
+        advanceTo(nowUs_ + options_.deterministicStepUs);
+        break;
+    case ClockMode::RealTime:
+        advanceTo(realTimeNow());
+        break;
+    case ClockMode::FreeRunning:
+        // An empty buffer of a running card is filled with the next frame at once; otherwise
+        // time moves in small steps so that the chip's work goes on.
+        if (buffer_.empty() && running() && !buffer_.overflow()) {
+            for (int guard = 0; guard < 64 && buffer_.empty(); ++guard) {
+                const std::uint64_t next = bus_->nextEventUs();
+                if (next == std::numeric_limits<std::uint64_t>::max())
+                    break;
+                advanceTo(std::max(next, nowUs_));
+            }
+            // Let the frame that just began complete, so that the reader gets it in one go.
+            const std::uint64_t end = bus_->currentFrameEndUs();
+            if (end != std::numeric_limits<std::uint64_t>::max())
+                advanceTo(std::max(end, nowUs_));
+        } else {
+            advanceTo(nowUs_ + options_.deterministicStepUs);
+        }
+        break;
+    }
+    chip_.onStatusRead();
+}
+
+std::uint16_t CardModel::readStatus()
+{
+    onStatusRead();
+    std::uint16_t s = status::HardwareVersion;
+    if (chip_.accessReady())
+        s |= status::ChipReady;
+    if (buffer_.empty())
+        s |= status::BufferEmpty;
+    if (buffer_.overflow())
+        s |= status::Overflow;
+    return s;
+}
+
+std::uint16_t CardModel::read(std::uint16_t offset)
+{
+    switch (offset) {
+    case reg::Status:
+        return readStatus();
+    case reg::ChipPort:
+        return chip_.readPort();
+    case reg::FieldValue:
+        return buffer_.front().value;
+    case reg::FieldStatus:
+        return buffer_.front().status;
+    case reg::FieldTime: {
+        const std::uint16_t t = buffer_.front().time;
+        buffer_.pop();
+        return t;
+    }
+    default:
+        // Write-only registers read back as an idle bus line would: all ones.
+        return 0xFFFF;
+    }
+}
+
+void CardModel::write(std::uint16_t offset, std::uint16_t value)
+{
+    switch (offset) {
+    case reg::Mode: {
+        if (options_.clock == ClockMode::RealTime)
+            advanceTo(realTimeNow());
+        const bool wasRunning = running();
+        mode_ = value & 0x7;
+        if (!wasRunning && running()) {
+            // A new run starts with an empty buffer and a cleared overflow latch.
+            buffer_.reset();
+            ++runEpoch_;
+            bus_->cardStarted(nowUs_);
+        }
+        break;
+    }
+    case reg::ExtTrigger:
+        trigger_ = value;
+        bus_->triggerRegisterChanged(trigger_);
+        break;
+    case reg::NoiseIndex:
+        noiseIndex_ = value;
+        break;
+    case reg::NoiseValue:
+        if (noiseIndex_ < NoiseRegisters) {
+            noise_[noiseIndex_] = value;
+            if (noiseIndex_ == 16)
+                bus_->noisePointWritten(value);
+        }
+        break;
+    case reg::ChipPort:
+        chip_.writePort(value);
+        break;
+    case reg::ChipAccess:
+        chip_.writeAccess(value);
+        break;
+    default:
+        break;
+    }
+}
+
+std::vector<BusFrame> CardModel::busLog() const { return bus_->log(); }
+void CardModel::clearBusLog() { bus_->clearLog(); }
+
+void CardModel::injectFrameToCard(std::uint64_t atUs, std::uint16_t from, std::uint8_t control,
+                                  const std::vector<std::uint8_t> &data, bool broadcast)
+{
+    bus_->inject(atUs, from, broadcast ? 0xFFF : chip_.ownAddress(), broadcast, control, data);
+}
+
+void CardModel::setTriggerInput(unsigned input, bool level)
+{
+    bus_->setTriggerInput(input, level, nowUs_);
+}
+
+}  // namespace cardsim

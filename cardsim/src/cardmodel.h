@@ -1,0 +1,75 @@
+// The card behind its registers: mode and run bit, external-trigger register, noise registers,
+// status word, chip port, field buffer and the simulated clock. Not thread-safe; SimCard
+// serialises every call.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "cardsim/scenario.h"
+#include "cardsim/simcard.h"
+#include "chip72042.h"
+#include "fieldbuffer.h"
+
+namespace cardsim {
+
+class Bus;
+
+class CardModel {
+public:
+    CardModel(Scenario scenario, const SimOptions &options);
+    ~CardModel();
+
+    std::uint16_t read(std::uint16_t offset);
+    void write(std::uint16_t offset, std::uint16_t value);
+
+    std::uint16_t modeRegister() const { return mode_; }
+    std::uint16_t triggerRegister() const { return trigger_; }
+    std::uint16_t noiseRegister(unsigned index) const
+    {
+        return index < NoiseRegisters ? noise_[index] : 0;
+    }
+    std::uint8_t chipRegister(std::uint8_t r) const { return chip_.peek(r); }
+    std::uint16_t chipOwnAddress() const { return chip_.ownAddress(); }
+    std::uint64_t nowUs() const { return nowUs_; }
+    std::size_t fieldsBuffered() const { return buffer_.size(); }
+    std::vector<BusFrame> busLog() const;
+    void clearBusLog();
+    void advanceBy(std::uint64_t us) { advanceTo(nowUs_ + us); }
+    void injectFrameToCard(std::uint64_t atUs, std::uint16_t from, std::uint8_t control,
+                           const std::vector<std::uint8_t> &data, bool broadcast);
+    void setTriggerInput(unsigned input, bool level);
+
+    // Card side of the bus (called by Bus).
+    bool running() const { return (mode_ & 4) != 0; }
+    unsigned cardMode() const { return mode_ & 3; }
+    void recordField(const Field &f) { buffer_.push(f); }
+    void requestOverflow() { buffer_.setOverflow(); }
+    Chip72042 &chip() { return chip_; }
+    std::uint64_t runEpoch() const { return runEpoch_; }
+
+    static constexpr unsigned NoiseRegisters = 32;
+
+private:
+    std::uint16_t readStatus();
+    // Moves the clock as the clock mode says on a status read.
+    void onStatusRead();
+    void advanceTo(std::uint64_t t);
+    std::uint64_t realTimeNow() const;
+
+    SimOptions options_;
+    std::unique_ptr<Bus> bus_;
+    Chip72042 chip_;
+    FieldBuffer buffer_;
+    std::uint16_t mode_ = 0;
+    std::uint16_t trigger_ = 0;
+    std::uint16_t noiseIndex_ = 0;
+    std::uint16_t noise_[NoiseRegisters] = {};
+    std::uint64_t nowUs_ = 0;
+    std::uint64_t runEpoch_ = 0;  // counts stop-to-run transitions
+    std::chrono::steady_clock::time_point origin_;
+};
+
+}  // namespace cardsim

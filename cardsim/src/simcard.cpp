@@ -1,0 +1,169 @@
+// SimCard: the card's public face — one mutex around the card model, the I/O base check and
+// the driver requests.
+#include "cardsim/simcard.h"
+
+#include <cstring>
+
+#include "cardmodel.h"
+
+namespace cardsim {
+
+SimCard::SimCard(std::unique_ptr<CardModel> model, std::uint16_t ioBase)
+    : model_(std::move(model)), ioBase_(ioBase)
+{
+}
+
+SimCard::~SimCard() = default;
+
+std::unique_ptr<SimCard> SimCard::create(const SimOptions &options, std::string *error)
+{
+    Scenario scenario;
+    std::string message;
+    const bool ok = options.scenarioPath.empty()
+                        ? ParseScenario(DefaultScenarioText(), "default", &scenario, &message)
+                        : LoadScenarioFile(options.scenarioPath, &scenario, &message);
+    if (!ok) {
+        if (error)
+            *error = message;
+        return nullptr;
+    }
+    return std::unique_ptr<SimCard>(
+        new SimCard(std::make_unique<CardModel>(std::move(scenario), options), options.ioBase));
+}
+
+std::uint16_t SimCard::readRegister(std::uint16_t offset)
+{
+    std::lock_guard lock(mutex_);
+    return model_->read(offset);
+}
+
+void SimCard::writeRegister(std::uint16_t offset, std::uint16_t value)
+{
+    std::lock_guard lock(mutex_);
+    model_->write(offset, value);
+}
+
+std::uint16_t SimCard::portIn(std::uint16_t port)
+{
+    if (port < ioBase_ || port >= ioBase_ + reg::Span)
+        return 0xFFFF;
+    return readRegister(static_cast<std::uint16_t>(port - ioBase_));
+}
+
+void SimCard::portOut(std::uint16_t port, std::uint16_t value)
+{
+    if (port < ioBase_ || port >= ioBase_ + reg::Span)
+        return;
+    writeRegister(static_cast<std::uint16_t>(port - ioBase_), value);
+}
+
+bool SimCard::driverRequest(std::uint32_t code, const void *in, std::size_t inSize, void *out,
+                            std::size_t outSize)
+{
+    // The driver applies the card's base itself: offsets arrive relative to it.
+    switch (code) {
+    case RequestPortRead: {
+        if (!in || inSize < 2 || !out || outSize < 4)
+            return false;
+        std::uint16_t offset;
+        std::memcpy(&offset, in, 2);
+        const std::uint16_t value = readRegister(offset);
+        std::memcpy(static_cast<std::uint8_t *>(out) + 2, &value, 2);
+        return true;
+    }
+    case RequestPortWrite: {
+        if (!in || inSize < 6)
+            return false;
+        std::uint16_t offset, value;
+        std::memcpy(&offset, in, 2);
+        std::memcpy(&value, static_cast<const std::uint8_t *>(in) + 4, 2);
+        writeRegister(offset, value);
+        return true;
+    }
+    case RequestDriverVersion: {
+        if (!out || outSize < 2)
+            return false;
+        auto *bytes = static_cast<std::uint8_t *>(out);
+        bytes[0] = DriverVersionLow;
+        bytes[1] = DriverVersionHigh;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+std::uint16_t SimCard::modeRegister()
+{
+    std::lock_guard lock(mutex_);
+    return model_->modeRegister();
+}
+
+std::uint16_t SimCard::triggerRegister()
+{
+    std::lock_guard lock(mutex_);
+    return model_->triggerRegister();
+}
+
+std::uint16_t SimCard::noiseRegister(unsigned index)
+{
+    std::lock_guard lock(mutex_);
+    return model_->noiseRegister(index);
+}
+
+std::uint8_t SimCard::chipRegister(std::uint8_t r)
+{
+    std::lock_guard lock(mutex_);
+    return model_->chipRegister(r);
+}
+
+std::uint16_t SimCard::chipOwnAddress()
+{
+    std::lock_guard lock(mutex_);
+    return model_->chipOwnAddress();
+}
+
+std::uint64_t SimCard::simulatedTimeUs()
+{
+    std::lock_guard lock(mutex_);
+    return model_->nowUs();
+}
+
+std::size_t SimCard::fieldsBuffered()
+{
+    std::lock_guard lock(mutex_);
+    return model_->fieldsBuffered();
+}
+
+std::vector<BusFrame> SimCard::busLog()
+{
+    std::lock_guard lock(mutex_);
+    return model_->busLog();
+}
+
+void SimCard::clearBusLog()
+{
+    std::lock_guard lock(mutex_);
+    model_->clearBusLog();
+}
+
+void SimCard::advanceUs(std::uint64_t us)
+{
+    std::lock_guard lock(mutex_);
+    model_->advanceBy(us);
+}
+
+void SimCard::injectFrameToCard(std::uint64_t atUs, std::uint16_t from, std::uint8_t control,
+                                const std::vector<std::uint8_t> &data, bool broadcast)
+{
+    std::lock_guard lock(mutex_);
+    model_->injectFrameToCard(atUs, from, control, data, broadcast);
+}
+
+void SimCard::setTriggerInput(unsigned input, bool level)
+{
+    std::lock_guard lock(mutex_);
+    model_->setTriggerInput(input, level);
+}
+
+}  // namespace cardsim

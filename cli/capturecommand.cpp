@@ -1,0 +1,172 @@
+// velmora-cli capture: monitors the bus and prints (or saves) every frame.
+
+// Standard library
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+// Card library
+#include "brondel.h"
+
+#include "capturerecorder.h"
+#include "cardoptions.h"
+#include "cardrunner.h"
+#include "commands.h"
+#include "monitoring.h"
+#include "optionparser.h"
+#include "optionvalues.h"
+#include "terminalframesink.h"
+#include "tracefileformatchoice.h"
+#include "tracefileframesink.h"
+
+namespace velmora::cli {
+
+namespace {
+
+constexpr double kMaxSeconds = 31'536'000;  // a year
+constexpr std::uint64_t kMaxFrames = 1'000'000'000'000ull;
+
+struct CaptureSettings {
+    CardOptions card;
+    std::optional<std::uint64_t> frames;
+    std::optional<double> seconds;
+    TimeMode timeMode = TimeMode::Lapse;
+    std::optional<std::string> output;
+    TraceFileFormat outputFormat = TraceFileFormat::Data;
+};
+
+OptionParser CaptureParser()
+{
+    std::vector<OptionSpec> specs = CardOptionSpecs(kWithScenario | kWithMode);
+    specs.push_back({"frames", "N", "stop after N frames"});
+    specs.push_back({"seconds", "S", "stop after S seconds (fractions allowed: 0.5)"});
+    specs.push_back({"interval", "",
+                     "show the time since the previous frame (Interval) instead of the\n"
+                     "time since the first frame (Lapse)"});
+    specs.push_back({"output", "FILE",
+                     "write the frames to FILE instead of the terminal: a trace data file\n"
+                     "(.ie2), an old trace file (.iel) or a text log (.txt), by extension"});
+    return OptionParser(
+        "capture [--card CARD] [--scenario FILE] [--mode 0|1|2] [--io-address HEX]\n"
+        "                   [--frames N] [--seconds S] [--interval] [--output FILE]",
+        "Opens the card, lets every frame pass, starts monitoring and prints one line per\n"
+        "frame: sequence number (1 to 30000, then 1 again), time in card timer units,\n"
+        "broadcast bit, master, slave, control, length and data, each followed by its\n"
+        "error mark (p parity, a acknowledge, t timing). Stops after N frames, after S\n"
+        "seconds or on Ctrl-C, whichever comes first. Card reports go to standard error;\n"
+        "exit status 0 on success, 1 when the card fails, 2 for bad arguments, 3 when a\n"
+        "card report stopped the capture early, 4 when the output file failed.",
+        std::move(specs));
+}
+
+bool ReadCaptureSettings(const ParsedOptions &parsed, CaptureSettings &out, std::string &error)
+{
+    if (!ReadCardOptions(parsed, out.card, error))
+        return false;
+    if (parsed.has("frames")) {
+        std::uint64_t frames = 0;
+        if (!ReadDecimalOption(parsed, "frames", 1, kMaxFrames, frames, error))
+            return false;
+        out.frames = frames;
+    }
+    if (!ReadSecondsOption(parsed, "seconds", kMaxSeconds, out.seconds, error))
+        return false;
+    if (parsed.has("interval"))
+        out.timeMode = TimeMode::Interval;
+    if (const std::string *output = parsed.value("output")) {
+        auto format = TraceFormatOfPath(*output);
+        if (!format) {
+            error = "--output: " + UnknownTraceFormatMessage(*output);
+            return false;
+        }
+        out.output = *output;
+        out.outputFormat = *format;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunCapture(const Arguments &args)
+{
+    const OptionParser parser = CaptureParser();
+    ParsedOptions parsed;
+    std::string error;
+    if (!parser.parse(args, parsed, error))
+        return UsageError("capture", error);
+    if (parsed.helpRequested()) {
+        std::fputs(parser.help().c_str(), stdout);
+        return kExitOk;
+    }
+    CaptureSettings settings;
+    if (!ReadCaptureSettings(parsed, settings, error))
+        return UsageError("capture", error);
+
+    std::unique_ptr<FrameSink> sink;
+    if (settings.output) {
+        auto file = std::make_unique<TraceFileFrameSink>(*settings.output, settings.outputFormat);
+        if (!file->isOpen()) {
+            std::fprintf(stderr, "velmora-cli capture: %s\n", file->error().c_str());
+            return kExitFileFailure;
+        }
+        sink = std::move(file);
+    } else {
+        sink = std::make_unique<TerminalFrameSink>();
+    }
+    CaptureRecorder recorder(*sink, settings.timeMode, settings.frames);
+
+    CardRunner runner(settings.card);
+    if (!runner.open())
+        return kExitCardFailure;
+    if (!StartMonitoring(runner.session())) {
+        std::fprintf(stderr, "velmora-cli capture: the card library refused Monitor Start\n");
+        return kExitCardFailure;
+    }
+    std::optional<CardRunner::Clock::time_point> deadline;
+    if (settings.seconds)
+        deadline = CardRunner::Clock::now() +
+                   std::chrono::duration_cast<CardRunner::Clock::duration>(
+                       std::chrono::duration<double>(*settings.seconds));
+
+    int status = kExitOk;
+    bool sessionOver = false;
+    bool running = true;
+    while (running && runner.wait(deadline) == CardRunner::Wake::Notification) {
+        switch (HandleNotification(runner, &recorder)) {
+        case NotificationResult::Continue:
+        case NotificationResult::SendingEnded:
+            break;
+        case NotificationResult::LimitReached:
+            running = false;
+            break;
+        case NotificationResult::CaptureStopped:
+            status = kExitCaptureCut;
+            running = false;
+            break;
+        case NotificationResult::SinkFailed:
+            if (!sink->error().empty())
+                status = kExitFileFailure;
+            running = false;
+            break;
+        case NotificationResult::Fatal:
+            status = kExitCardFailure;
+            sessionOver = true;
+            running = false;
+            break;
+        }
+    }
+    if (!sessionOver)
+        BQ_MonStop(runner.session());
+    runner.close();
+    if (!sink->finish() && !sink->error().empty())
+        status = kExitFileFailure;
+    if (!sink->error().empty())
+        std::fprintf(stderr, "velmora-cli capture: %s\n", sink->error().c_str());
+    else if (settings.output)
+        std::printf("%llu frames written to %s\n",
+                    static_cast<unsigned long long>(recorder.frames()), settings.output->c_str());
+    return status;
+}
+
+}  // namespace velmora::cli

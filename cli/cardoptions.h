@@ -1,0 +1,39 @@
+// The options every card command shares: which card, its I/O address, its mode and the
+// simulated bus's scenario, and how they reach the library (through its environment).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "optionparser.h"
+
+namespace velmora::cli {
+
+struct CardOptions {
+    std::optional<std::string> card;      // sim, sim-ports, driver or ports; unset: library default
+    std::optional<std::string> scenario;  // scenario file of the simulated bus
+    std::uint16_t ioAddress = 0x260;
+    std::int32_t mode = 1;
+};
+
+// Which card options a command offers.
+enum CardOptionSet : unsigned {
+    kCardOnly = 0,
+    kWithScenario = 1u << 0,
+    kWithMode = 1u << 1,
+};
+
+std::vector<OptionSpec> CardOptionSpecs(unsigned set);
+bool ReadCardOptions(const ParsedOptions &options, CardOptions &out, std::string &error);
+
+// The card the library will choose: the option, else BRONDEL_CARD, else the driver device
+// when it exists, else the simulated card.
+std::string EffectiveCard(const CardOptions &options);
+bool IsSimulatedCard(const std::string &card);
+
+// Hands the card choice and the scenario to the library, which reads them at BQ_Open.
+void ExportCardChoice(const CardOptions &options);
+
+}  // namespace velmora::cli

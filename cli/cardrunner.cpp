@@ -1,0 +1,103 @@
+#include "cardrunner.h"
+
+// Standard library
+#include <cstdio>
+#include <utility>
+
+// System
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "cardreport.h"
+
+namespace velmora::cli {
+
+CardRunner::CardRunner(CardOptions options) : options_(std::move(options)) {}
+
+CardRunner::~CardRunner()
+{
+    close();
+}
+
+void CardRunner::Post(void *context, std::uint32_t message, std::uintptr_t, std::intptr_t)
+{
+    auto *self = static_cast<CardRunner *>(context);
+    if (message != BQ_MSG_NOTIFY)
+        return;
+    const std::uint64_t one = 1;
+    // The counter cannot overflow in practice (2^64 - 2 posts), so a failed write means
+    // the descriptor is gone, which happens only after close.
+    [[maybe_unused]] ssize_t n = write(self->wakeFd_, &one, sizeof one);
+}
+
+bool CardRunner::open(std::int32_t traceMode)
+{
+    interrupt_ = std::make_unique<InterruptSignal>();
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) {
+        std::perror("velmora-cli: eventfd");
+        std::fprintf(stderr, "%s\n", kInitializeErrorText);
+        return false;
+    }
+    window_.post = &CardRunner::Post;
+    window_.context = this;
+    ExportCardChoice(options_);
+    session_ = BQ_Open(options_.ioAddress, options_.mode, traceMode, kChannelDepth, &window_,
+                       BQ_MSG_NOTIFY);
+    if (!session_) {
+        std::fprintf(stderr, "%s\n", kInitializeErrorText);
+        return false;
+    }
+    return true;
+}
+
+void CardRunner::collectPosts()
+{
+    std::uint64_t count = 0;
+    if (read(wakeFd_, &count, sizeof count) == static_cast<ssize_t>(sizeof count))
+        pending_ += count;
+}
+
+CardRunner::Wake CardRunner::wait(std::optional<Clock::time_point> deadline)
+{
+    for (;;) {
+        if (interrupted())
+            return Wake::Interrupted;
+        collectPosts();
+        if (pending_ > 0)
+            return Wake::Notification;
+        int timeoutMs = -1;
+        if (deadline) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            if (left.count() <= 0)
+                return Wake::Deadline;
+            timeoutMs = left.count() > 60000 ? 60000 : static_cast<int>(left.count());
+        }
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {interrupt_->fd(), POLLIN, 0}};
+        poll(fds, interrupt_->fd() >= 0 ? 2 : 1, timeoutMs);
+    }
+}
+
+std::int32_t CardRunner::receive(FrameRecord &record)
+{
+    if (pending_ > 0)
+        --pending_;
+    return BQ_RecvFrom(session_, &record);
+}
+
+void CardRunner::close()
+{
+    if (session_) {
+        BQ_Close(session_);
+        session_ = nullptr;
+    }
+    if (wakeFd_ >= 0) {
+        ::close(wakeFd_);
+        wakeFd_ = -1;
+    }
+    interrupt_.reset();
+    pending_ = 0;
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,62 @@
+// The card as the commands use it: opens it through the library with the command's card
+// options, turns the library's notification posts (made on the worker thread) into wake-ups
+// of the main thread, and waits for the next notification, Ctrl-C or a deadline.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// Card library
+#include "brondel.h"
+
+#include "cardoptions.h"
+#include "interruptsignal.h"
+
+namespace velmora::cli {
+
+class CardRunner {
+public:
+    using Clock = std::chrono::steady_clock;
+    enum class Wake { Notification, Interrupted, Deadline };
+
+    // Messages the channel holds: the analyser's default trace memory of 2000 KBytes in
+    // 552-byte records.
+    static constexpr std::int32_t kChannelDepth = (2000 * 1024 + 551) / 552;
+
+    explicit CardRunner(CardOptions options);
+    ~CardRunner();  // closes the card if it is still open
+    CardRunner(const CardRunner &) = delete;
+    CardRunner &operator=(const CardRunner &) = delete;
+
+    // Opens the card (BQ_Open in the given trace mode). On failure prints
+    // "Korvex Initialize Error!!" on standard error and returns false.
+    bool open(std::int32_t traceMode = 0);
+    CardSession *session() const { return session_; }
+    const CardOptions &options() const { return options_; }
+
+    // Returns Notification as soon as a posted notification has not been received yet,
+    // Interrupted after Ctrl-C, Deadline when the deadline (if any) has passed.
+    Wake wait(std::optional<Clock::time_point> deadline);
+    bool interrupted() const { return interrupt_ && interrupt_->raised(); }
+
+    // Takes one posted notification with BQ_RecvFrom; call once per Notification wake.
+    std::int32_t receive(FrameRecord &record);
+
+    void close();
+
+private:
+    static void Post(void *context, std::uint32_t message, std::uintptr_t wParam,
+                     std::intptr_t lParam);
+    void collectPosts();
+
+    CardOptions options_;
+    std::unique_ptr<InterruptSignal> interrupt_;
+    int wakeFd_ = -1;  // eventfd: counts notifications posted by the worker
+    std::uint64_t pending_ = 0;
+    NotifyWindow window_{};
+    CardSession *session_ = nullptr;
+};
+
+}  // namespace velmora::cli

@@ -1,0 +1,30 @@
+// The commands of velmora-cli. Each takes the arguments after its command word and returns
+// the program's exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velmora::cli {
+
+enum ExitStatus : int {
+    kExitOk = 0,
+    kExitCardFailure = 1,  // the card did not open, or a fatal card report
+    kExitUsage = 2,        // bad arguments
+    kExitCaptureCut = 3,   // a card report stopped the capture before it was complete
+    kExitFileFailure = 4,  // a file could not be read or written
+    kExitInterrupted = 130,
+};
+
+using Arguments = std::vector<std::string>;
+
+int RunInfo(const Arguments &args);
+int RunCapture(const Arguments &args);
+int RunSend(const Arguments &args);
+int RunConvert(const Arguments &args);
+int RunShow(const Arguments &args);
+
+// Prints "velmora-cli COMMAND: MESSAGE" and a pointer to the help on standard error.
+int UsageError(const char *command, const std::string &message);
+
+}  // namespace velmora::cli

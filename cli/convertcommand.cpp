@@ -1,0 +1,69 @@
+// velmora-cli convert: rewrites a trace file in another of the trace formats.
+
+// Standard library
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+// Trace files
+#include "tracefilewriter.h"
+#include "tracerecords.h"
+
+#include "commands.h"
+#include "optionparser.h"
+#include "tracefileformatchoice.h"
+#include "tracefileloader.h"
+
+namespace velmora::cli {
+
+int RunConvert(const Arguments &args)
+{
+    const OptionParser parser(
+        "convert IN OUT",
+        "Reads the trace IN (.ie2 trace data file or .iel old trace file) and writes it as\n"
+        "OUT, in the format its extension names: .ie2, .iel or .txt (text log). OUT is\n"
+        "replaced. The old trace file holds one error mark per frame and at most 128 data\n"
+        "bytes; the trace data file at most 256 data bytes.",
+        {}, {"IN", "OUT"});
+    ParsedOptions parsed;
+    std::string error;
+    if (!parser.parse(args, parsed, error))
+        return UsageError("convert", error);
+    if (parsed.helpRequested()) {
+        std::fputs(parser.help().c_str(), stdout);
+        return kExitOk;
+    }
+    const std::string &in = parsed.positional()[0];
+    const std::string &out = parsed.positional()[1];
+    const auto inFormat = TraceFormatOfPath(in);
+    if (!inFormat || *inFormat == TraceFileFormat::Log)
+        return UsageError("convert", "IN: '" + in + "' does not end in .ie2 or .iel");
+    const auto outFormat = TraceFormatOfPath(out);
+    if (!outFormat)
+        return UsageError("convert", "OUT: " + UnknownTraceFormatMessage(out));
+    std::error_code ec;
+    if (std::filesystem::equivalent(in, out, ec))
+        return UsageError("convert", "IN and OUT are the same file");
+
+    // The whole trace is read before OUT is touched, so a failed read leaves OUT as it was.
+    std::vector<FrameRecord> records;
+    VectorRecordSink sink(records);
+    std::size_t skipped = 0;
+    if (!LoadTraceFile(in, sink, skipped, error)) {
+        std::fprintf(stderr, "velmora-cli convert: %s\n", error.c_str());
+        return kExitFileFailure;
+    }
+    if (skipped > 0)
+        std::fprintf(stderr, "velmora-cli convert: %zu line(s) of '%s' held no record\n",
+                     skipped, in.c_str());
+    bool opened = false;
+    if (!WriteTraceFile(out, *outFormat, SpanRecordSource(records), &opened)) {
+        std::fprintf(stderr, "velmora-cli convert: %s '%s'\n",
+                     opened ? "writing failed:" : "cannot create", out.c_str());
+        return kExitFileFailure;
+    }
+    std::printf("%zu records written to %s\n", records.size(), out.c_str());
+    return kExitOk;
+}
+
+}  // namespace velmora::cli

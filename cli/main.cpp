@@ -1,0 +1,68 @@
+// velmora-cli: headless use of the analyser's card and trace functions.
+
+// Standard library
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands.h"
+
+namespace {
+
+constexpr const char *kHelp =
+    "Usage: velmora-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "Commands:\n"
+    "  info      print the versions of the card, the library and the driver\n"
+    "  capture   capture bus frames to the terminal or to a trace file\n"
+    "  send      send a frame once or repeatedly, optionally capturing meanwhile\n"
+    "  convert   convert a trace file between .ie2, .iel and .txt\n"
+    "  show      print the frame lines of a trace file\n"
+    "\n"
+    "\"velmora-cli COMMAND --help\" explains the options of a command.\n";
+
+struct Command {
+    const char *name;
+    int (*run)(const velmora::cli::Arguments &);
+};
+
+constexpr Command kCommands[] = {
+    {"info", velmora::cli::RunInfo},       {"capture", velmora::cli::RunCapture},
+    {"send", velmora::cli::RunSend},       {"convert", velmora::cli::RunConvert},
+    {"show", velmora::cli::RunShow},
+};
+
+}  // namespace
+
+namespace velmora::cli {
+
+int UsageError(const char *command, const std::string &message)
+{
+    std::fprintf(stderr, "velmora-cli %s: %s\n(see \"velmora-cli %s --help\")\n", command,
+                 message.c_str(), command);
+    return kExitUsage;
+}
+
+}  // namespace velmora::cli
+
+int main(int argc, char **argv)
+{
+    // A closed output pipe shows as a failed write, so a capture ends cleanly.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (argc < 2) {
+        std::fputs(kHelp, stderr);
+        return velmora::cli::kExitUsage;
+    }
+    const std::string word = argv[1];
+    if (word == "--help" || word == "-h" || word == "help") {
+        std::fputs(kHelp, stdout);
+        return velmora::cli::kExitOk;
+    }
+    for (const Command &command : kCommands) {
+        if (word == command.name)
+            return command.run(velmora::cli::Arguments(argv + 2, argv + argc));
+    }
+    std::fprintf(stderr, "velmora-cli: unknown command '%s'\n\n%s", word.c_str(), kHelp);
+    return velmora::cli::kExitUsage;
+}

@@ -1,0 +1,44 @@
+#include "monitoring.h"
+
+// Standard library
+#include <cstdio>
+
+#include "cardreport.h"
+
+namespace velmora::cli {
+
+bool StartMonitoring(CardSession *session)
+{
+    EventAction start{};
+    start.enable = 1;
+    start.condition = 2;
+    for (int &slot : start.event)
+        slot = -1;
+    return BQ_SetEventAction(session, 0, &start) != 0 && BQ_MonStart(session) != 0;
+}
+
+NotificationResult HandleNotification(CardRunner &runner, CaptureRecorder *recorder)
+{
+    FrameRecord record{};
+    const CardReport report = DescribeNotification(runner.receive(record));
+    switch (report.kind) {
+    case ReportKind::Frame:
+        if (!recorder)
+            return NotificationResult::Continue;
+        if (!recorder->add(record))
+            return NotificationResult::SinkFailed;
+        return recorder->limitReached() ? NotificationResult::LimitReached
+                                        : NotificationResult::Continue;
+    case ReportKind::SendingEnded:
+        return NotificationResult::SendingEnded;
+    case ReportKind::CaptureStopped:
+        std::fprintf(stderr, "%s\n", report.text);
+        return NotificationResult::CaptureStopped;
+    case ReportKind::Fatal:
+        break;
+    }
+    std::fprintf(stderr, "%s\n", report.text);
+    return NotificationResult::Fatal;
+}
+
+}  // namespace velmora::cli

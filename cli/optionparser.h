@@ -1,0 +1,58 @@
+// Parser of one command's arguments: "--name value", "--name=value", flags, and positional
+// arguments, refusing unknown and repeated options with a message for the user.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::cli {
+
+struct OptionSpec {
+    std::string name;       // without the leading "--"
+    std::string valueName;  // empty: a flag that takes no value
+    std::string help;
+};
+
+class ParsedOptions {
+public:
+    bool has(std::string_view name) const { return values_.find(name) != values_.end(); }
+    // The option's value, or nullptr when it was not given (a flag's value is "").
+    const std::string *value(std::string_view name) const;
+    const std::vector<std::string> &positional() const { return positional_; }
+    bool helpRequested() const { return helpRequested_; }
+
+private:
+    friend class OptionParser;
+    std::map<std::string, std::string, std::less<>> values_;
+    std::vector<std::string> positional_;
+    bool helpRequested_ = false;
+};
+
+class OptionParser {
+public:
+    // `usage` is the synopsis after "velmora-cli", `summary` one paragraph on what the
+    // command does; `positionalNames` names the positional arguments, all required.
+    OptionParser(std::string usage, std::string summary, std::vector<OptionSpec> options,
+                 std::vector<std::string> positionalNames = {});
+
+    // Parses the arguments after the command word. "--help" or "-h" anywhere only sets
+    // helpRequested(). False, with a message in `error`, on an unknown or repeated option,
+    // a missing value, a value given to a flag, or a wrong number of positional arguments.
+    bool parse(const std::vector<std::string> &args, ParsedOptions &out,
+               std::string &error) const;
+
+    std::string help() const;
+
+private:
+    const OptionSpec *find(std::string_view name) const;
+
+    std::string usage_;
+    std::string summary_;
+    std::vector<OptionSpec> options_;
+    std::vector<std::string> positionalNames_;
+};
+
+}  // namespace velmora::cli

@@ -1,0 +1,197 @@
+// velmora-cli send: stores a frame as send frame A and sends it once or repeatedly.
+
+// Standard library
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+// Card library
+#include "brondel.h"
+
+#include "capturerecorder.h"
+#include "cardoptions.h"
+#include "cardrunner.h"
+#include "commands.h"
+#include "monitoring.h"
+#include "optionparser.h"
+#include "optionvalues.h"
+#include "terminalframesink.h"
+
+namespace velmora::cli {
+
+namespace {
+
+// Frames still on the bus when sending ends (the last transmission, the answers to it)
+// are shown for this long afterwards.
+constexpr std::chrono::milliseconds kCaptureTail{300};
+constexpr std::uint32_t kDefaultMaster = 0x111;  // the library's own address after open
+
+struct SendSettings {
+    CardOptions card;
+    SendFrame frame{};
+    std::uint32_t count = 1;
+    bool capture = false;
+};
+
+OptionParser SendParser()
+{
+    std::vector<OptionSpec> specs = CardOptionSpecs(kWithScenario | kWithMode);
+    specs.push_back({"slave", "HEX", "destination address, 0 to FFF (required)"});
+    specs.push_back({"broadcast", "", "send as a broadcast frame (default: individual)"});
+    specs.push_back({"master", "HEX", "the card's own address while sending (default 111)"});
+    specs.push_back({"control", "HEX",
+                     "control bits, 0 to F (default F); only E and F go out as they\n"
+                     "are, the card sends every other value as F"});
+    specs.push_back({"data", "\"11 22 ..\"", "data bytes in hexadecimal, at most 255"});
+    specs.push_back({"count", "N",
+                     "transmissions (default 1); 0 repeats until Ctrl-C"});
+    specs.push_back({"interval", "MS", "pause between transmissions in ms (default 100)"});
+    specs.push_back({"capture", "",
+                     "monitor meanwhile and print the frames seen on the bus"});
+    return OptionParser(
+        "send [--card CARD] [--scenario FILE] [--mode 0|1|2] [--io-address HEX]\n"
+        "                --slave HEX [--broadcast] [--master HEX] [--control HEX]\n"
+        "                [--data \"11 22 ..\"] [--count N] [--interval MS] [--capture]",
+        "Stores the frame as send frame A, starts it and waits until the card reports that\n"
+        "sending has ended (Ctrl-C stops it early). With --capture the frames on the bus\n"
+        "are printed meanwhile, the card's own ones included. Exit status 0 when all\n"
+        "transmissions went out, 1 when the card fails, 2 for bad arguments, 3 when a card\n"
+        "report stopped the capture, 130 when interrupted before the last transmission.",
+        std::move(specs));
+}
+
+bool ReadSendSettings(const ParsedOptions &parsed, SendSettings &out, std::string &error)
+{
+    if (!ReadCardOptions(parsed, out.card, error))
+        return false;
+    if (!parsed.has("slave")) {
+        error = "--slave is required";
+        return false;
+    }
+    std::uint32_t slave = 0, master = kDefaultMaster, control = 0xF;
+    if (!ReadHexOption(parsed, "slave", 0xFFF, slave, error) ||
+        !ReadHexOption(parsed, "master", 0xFFF, master, error) ||
+        !ReadHexOption(parsed, "control", 0xF, control, error))
+        return false;
+    std::vector<std::uint8_t> data;
+    if (!ReadDataBytesOption(parsed, "data", 255, data, error))
+        return false;
+    std::uint64_t count = 1, interval = 100;
+    if (!ReadDecimalOption(parsed, "count", 0, UINT32_MAX, count, error) ||
+        !ReadDecimalOption(parsed, "interval", 0, UINT32_MAX, interval, error))
+        return false;
+
+    FrameRecord &frame = out.frame.frame;
+    frame.broadcast = parsed.has("broadcast") ? 0 : 1;
+    frame.master = static_cast<std::uint16_t>(master);
+    frame.slave = static_cast<std::uint16_t>(slave);
+    frame.control = static_cast<std::uint8_t>(control);
+    frame.size = static_cast<std::uint8_t>(data.size());
+    std::memcpy(frame.data, data.data(), data.size());
+    frame.dataCount = static_cast<std::int32_t>(data.size());
+    out.frame.intervalMs = static_cast<std::uint32_t>(interval);
+    out.frame.sendCount = static_cast<std::uint32_t>(count);
+    out.count = static_cast<std::uint32_t>(count);
+    out.capture = parsed.has("capture");
+    return true;
+}
+
+}  // namespace
+
+int RunSend(const Arguments &args)
+{
+    const OptionParser parser = SendParser();
+    ParsedOptions parsed;
+    std::string error;
+    if (!parser.parse(args, parsed, error))
+        return UsageError("send", error);
+    if (parsed.helpRequested()) {
+        std::fputs(parser.help().c_str(), stdout);
+        return kExitOk;
+    }
+    SendSettings settings;
+    if (!ReadSendSettings(parsed, settings, error))
+        return UsageError("send", error);
+
+    TerminalFrameSink sink;
+    std::unique_ptr<CaptureRecorder> recorder;
+    if (settings.capture)
+        recorder = std::make_unique<CaptureRecorder>(sink, TimeMode::Lapse, std::nullopt);
+
+    CardRunner runner(settings.card);
+    if (!runner.open())
+        return kExitCardFailure;
+    CardSession *session = runner.session();
+    if (settings.capture && !StartMonitoring(session)) {
+        std::fprintf(stderr, "velmora-cli send: the card library refused Monitor Start\n");
+        return kExitCardFailure;
+    }
+    const std::int32_t once = settings.count == 1 ? 1 : 0;
+    if (BQ_SetSendFrame(session, 0, &settings.frame) == 0 || BQ_FrameStart(session, 0, once) == 0) {
+        std::fprintf(stderr, "velmora-cli send: the card library refused Frame Start\n");
+        return kExitCardFailure;
+    }
+
+    int status = kExitOk;
+    bool sendingEnded = false;
+    bool monitoring = settings.capture;
+    bool sessionOver = false;
+    std::optional<CardRunner::Clock::time_point> deadline;
+    for (bool running = true; running;) {
+        const CardRunner::Wake wake = runner.wait(deadline);
+        if (wake == CardRunner::Wake::Deadline)
+            break;
+        if (wake == CardRunner::Wake::Interrupted) {
+            // Repeating until Ctrl-C is what --count 0 asks for.
+            if (!sendingEnded && settings.count != 0)
+                status = kExitInterrupted;
+            break;
+        }
+        switch (HandleNotification(runner, recorder.get())) {
+        case NotificationResult::Continue:
+        case NotificationResult::LimitReached:
+            break;
+        case NotificationResult::SendingEnded:
+            sendingEnded = true;
+            if (!settings.capture)
+                running = false;
+            else
+                deadline = CardRunner::Clock::now() + kCaptureTail;
+            break;
+        case NotificationResult::CaptureStopped:
+            // Without monitoring the card restarts and sending goes on; with it, the
+            // capture has stopped, and sending stops with it as in the trace window.
+            if (monitoring) {
+                monitoring = false;
+                status = kExitCaptureCut;
+                running = false;
+            }
+            break;
+        case NotificationResult::SinkFailed:
+            if (!sink.error().empty()) {
+                std::fprintf(stderr, "velmora-cli send: %s\n", sink.error().c_str());
+                status = kExitFileFailure;
+            }
+            running = false;
+            break;
+        case NotificationResult::Fatal:
+            status = kExitCardFailure;
+            sessionOver = true;
+            running = false;
+            break;
+        }
+    }
+    if (!sessionOver) {
+        if (!sendingEnded)
+            BQ_FrameStop(session);
+        if (monitoring)
+            BQ_MonStop(session);
+    }
+    runner.close();
+    sink.finish();
+    return status;
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,33 @@
+#include "terminalframesink.h"
+
+// Standard library
+#include <cerrno>
+#include <cstring>
+
+namespace velmora::cli {
+
+bool TerminalFrameSink::add(const FrameRecord &record)
+{
+    char text[BQ_FRAME_TEXT_SIZE];
+    BQ_MakeFrameText(&record, text);
+    if (std::fputs(text, out_) == EOF || std::fputc('\n', out_) == EOF)
+        return failed();
+    return true;
+}
+
+bool TerminalFrameSink::finish()
+{
+    if (std::fflush(out_) == EOF)
+        return failed();
+    return true;
+}
+
+bool TerminalFrameSink::failed()
+{
+    // A reader that closed the pipe (velmora-cli capture | head) ends the capture quietly.
+    if (errno != EPIPE)
+        error_ = std::string("cannot write the frame lines: ") + std::strerror(errno);
+    return false;
+}
+
+}  // namespace velmora::cli

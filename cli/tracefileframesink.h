@@ -1,0 +1,31 @@
+// Writes each frame of a capture to a trace file as it arrives: a trace data file, an old
+// trace file or a text log.
+#pragma once
+
+#include <string>
+
+// Trace files
+#include "tracefilewriter.h"
+
+#include "framesink.h"
+
+namespace velmora::cli {
+
+class TraceFileFrameSink final : public FrameSink {
+public:
+    // Creates the file at once, so that a path that cannot be written is refused before
+    // the card is opened; isOpen() tells whether that worked.
+    TraceFileFrameSink(std::string path, TraceFileFormat format);
+
+    bool isOpen() const { return writer_.isOpen(); }
+    bool add(const FrameRecord &record) override;
+    bool finish() override;
+    const std::string &error() const override { return error_; }
+
+private:
+    std::string path_;
+    TraceFileWriter writer_;
+    std::string error_;
+};
+
+}  // namespace velmora::cli

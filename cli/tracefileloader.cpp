@@ -1,0 +1,30 @@
+#include "tracefileloader.h"
+
+// Trace files
+#include "tracefilecommands.h"
+
+#include "tracefileformatchoice.h"
+
+namespace velmora::cli {
+
+bool LoadTraceFile(const std::string &path, TraceRecordSink &sink, std::size_t &skippedLines,
+                   std::string &error)
+{
+    skippedLines = 0;
+    const auto format = TraceFormatOfPath(path);
+    if (!format || *format == TraceFileFormat::Log) {
+        error = "'" + path +
+                "' is not a readable trace: only .ie2 (trace data file) and .iel (old trace "
+                "file) are read";
+        return false;
+    }
+    const LoadOutcome outcome = ReadTraceFile(path, *format, sink);
+    if (!outcome.loaded) {
+        error = "'" + path + "': " + outcome.message;
+        return false;
+    }
+    skippedLines = outcome.skippedLines;
+    return true;
+}
+
+}  // namespace velmora::cli

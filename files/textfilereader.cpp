@@ -1,0 +1,87 @@
+#include "textfilereader.h"
+
+// Standard library
+#include <algorithm>
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+constexpr std::size_t kChunk = std::size_t(1) << 20;
+// Limits beyond this are treated as this (a line is then continued by the next call).
+constexpr std::size_t kLargestLimit = std::size_t(1) << 24;
+
+}  // namespace
+
+TextFileReader::TextFileReader(const std::string &path)
+    : file_(std::fopen(path.c_str(), "rb")), fromFile_(true)
+{
+    atEnd_ = file_ == nullptr;
+}
+
+TextFileReader TextFileReader::fromText(std::string text)
+{
+    TextFileReader reader;
+    reader.buffer_.assign(text.begin(), text.end());
+    reader.end_ = reader.buffer_.size();
+    reader.atEnd_ = true;
+    return reader;
+}
+
+void TextFileReader::fill(std::size_t wanted)
+{
+    if (atEnd_ || end_ - pos_ >= wanted)
+        return;
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    const std::size_t size = std::max(kChunk, wanted * 2);
+    if (buffer_.size() < size)
+        buffer_.resize(size);
+    while (!atEnd_ && end_ < wanted) {
+        const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_.get());
+        end_ += got;
+        if (got == 0)
+            atEnd_ = true;
+    }
+}
+
+bool TextFileReader::readLine(std::size_t limit, std::string_view &line)
+{
+    const std::size_t maxChars = std::clamp<std::size_t>(limit, 2, kLargestLimit) - 1;
+    // Up to maxChars characters, a CR and the LF.
+    fill(maxChars + 2);
+    if (pos_ == end_)
+        return false;
+    const char *start = buffer_.data() + pos_;
+    const std::size_t available = end_ - pos_;
+    const std::size_t window = std::min(available, maxChars + 1);
+    const auto *lf = static_cast<const char *>(std::memchr(start, '\n', window));
+    if (lf != nullptr) {
+        std::size_t length = std::size_t(lf - start);
+        // The CR of a CR LF is part of the line end and does not count against the limit.
+        if (length > 0 && start[length - 1] == '\r')
+            --length;
+        if (length < maxChars) {
+            line = std::string_view(start, length);
+            pos_ += std::size_t(lf - start) + 1;
+            return true;
+        }
+    }
+    const std::size_t length = std::min(available, maxChars);
+    line = std::string_view(start, length);
+    pos_ += length;
+    return true;
+}
+
+bool ReadFileLine(std::string &line, std::size_t limit, TextFileReader &file)
+{
+    std::string_view view;
+    if (!file.readLine(limit, view))
+        return false;
+    line.assign(view);
+    return true;
+}
+
+}  // namespace velmora

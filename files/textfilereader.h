@@ -1,0 +1,52 @@
+// Buffered reading of the program's text files line by line, without copying the lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+// Line limits the readers pass to ReadFileLine.
+inline constexpr std::size_t kHeaderLineLimit = 255;
+inline constexpr std::size_t kRecordLineLimit = 1999;
+
+class TextFileReader {
+public:
+    // Opens `path` for reading; isOpen() tells whether that worked.
+    explicit TextFileReader(const std::string &path);
+    // Reads the text held in memory (for tests and in-memory conversions).
+    static TextFileReader fromText(std::string text);
+
+    bool isOpen() const { return file_ != nullptr || !fromFile_; }
+
+    // One line of at most limit - 1 characters, the line end counted as one character as a
+    // text-mode read counts it; a longer line is continued by the next call. A line ends at
+    // LF or CR LF; the line end is removed. False at end of file. `line` stays valid until
+    // the next call.
+    bool readLine(std::size_t limit, std::string_view &line);
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE *file) const { std::fclose(file); }
+    };
+
+    TextFileReader() = default;
+    // Makes at least `wanted` bytes available from pos_, or all that is left.
+    void fill(std::size_t wanted);
+
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    bool fromFile_ = false;
+    bool atEnd_ = false;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+};
+
+// The program's line reader: as TextFileReader::readLine, into `line`.
+bool ReadFileLine(std::string &line, std::size_t limit, TextFileReader &file);
+
+}  // namespace velmora

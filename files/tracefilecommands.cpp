@@ -1,0 +1,96 @@
+#include "tracefilecommands.h"
+
+// Project
+#include "filepath.h"
+#include "oldtracefile.h"
+#include "textfilereader.h"
+#include "tracedatafile.h"
+#include "tracefilewriter.h"
+
+namespace velmora {
+
+std::string SaveRefusal(const TraceRecordSource &trace)
+{
+    return trace.recordCount() > 0 ? std::string() : std::string(kNoFrameMessage);
+}
+
+SaveTarget ChooseSaveTarget(std::string_view chosenPath, std::string_view extension, int fileType)
+{
+    TraceFileFormat format = TraceFileFormat::Log;
+    if (extension == "IE2" || extension == "ie2" || fileType == 1)
+        format = TraceFileFormat::Data;
+    else if (extension == "IEL" || extension == "iel" || fileType == 2)
+        format = TraceFileFormat::Old;
+    return {format, SetFileExtension(chosenPath, TraceFileExtension(format))};
+}
+
+SaveOutcome SaveTrace(const TraceRecordSource &trace, std::string_view chosenPath,
+                      std::string_view extension, int fileType)
+{
+    SaveOutcome outcome;
+    outcome.target = ChooseSaveTarget(chosenPath, extension, fileType);
+    bool opened = false;
+    outcome.written = WriteTraceFile(outcome.target.path, outcome.target.format, trace, &opened);
+    if (!opened)
+        outcome.message = kFileOpenErrorMessage;
+    else if (!outcome.written)
+        outcome.message = kFileWriteErrorMessage;
+    else
+        outcome.records = std::size_t(trace.recordCount());
+    return outcome;
+}
+
+std::string LoadRefusal(bool monitoring)
+{
+    return monitoring ? std::string(kMonitorStartingMessage) : std::string();
+}
+
+std::optional<TraceFileFormat> FormatForLoad(std::string_view path)
+{
+    const std::string extension = FileExtension(path);
+    if (extension == "IE2" || extension == "ie2")
+        return TraceFileFormat::Data;
+    if (extension == "IEL" || extension == "iel")
+        return TraceFileFormat::Old;
+    return std::nullopt;
+}
+
+LoadOutcome ReadTraceFile(const std::string &path, TraceFileFormat format, TraceRecordSink &sink)
+{
+    LoadOutcome outcome;
+    outcome.traceEmptied = false;
+    if (format == TraceFileFormat::Log) {
+        outcome.message = kInvalidFileNameMessage;
+        return outcome;
+    }
+    TextFileReader file(path);
+    if (!file.isOpen()) {
+        outcome.message = kFileNotFoundMessage;
+        return outcome;
+    }
+    const TraceReadResult read = format == TraceFileFormat::Data ? ReadTraceDataFile(file, sink)
+                                                                 : ReadOldTraceFile(file, sink);
+    if (!read.headerOk) {
+        outcome.message = kIllegalFormatMessage;
+        return outcome;
+    }
+    outcome.loaded = true;
+    outcome.records = read.records;
+    outcome.skippedLines = read.skippedLines;
+    return outcome;
+}
+
+LoadOutcome LoadTrace(const std::string &path, TraceRecordSink &sink)
+{
+    sink.clearRecords();
+    const std::optional<TraceFileFormat> format = FormatForLoad(path);
+    LoadOutcome outcome;
+    if (!format)
+        outcome.message = kInvalidFileNameMessage;
+    else
+        outcome = ReadTraceFile(path, *format, sink);
+    outcome.traceEmptied = true;
+    return outcome;
+}
+
+}  // namespace velmora

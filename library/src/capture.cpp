@@ -1,0 +1,308 @@
+#include "capture.h"
+
+// Own
+#include "cardsession.h"
+#include "chip.h"
+#include "events.h"
+#include "port.h"
+#include "transmit.h"
+#include "worker.h"
+
+// Platform
+#include "platform/clock.h"
+
+namespace brondel {
+
+namespace {
+
+constexpr char kBlank = ' ';
+
+// Progress through the head of a frame.
+constexpr int kAfterStart = 1;
+constexpr int kAfterMaster = 2;
+constexpr int kSlaveNotAcknowledged = 4;
+constexpr int kAfterLength = 6;
+constexpr int kInData = 7;
+
+struct Assembly {
+    int fieldCount = 0;
+    int dataIndex = 0;
+    int goodData = 0;
+    bool nakSlave = false;
+    bool retryPending = false;
+    bool done = false;
+};
+
+// p-a-t: parity, then acknowledge, then timing marks the field (a later one wins); each
+// marks the frame as erroneous and ends it. True when the field was clean.
+bool MarkHeadField(FrameRecord &record, Assembly &assembly, char &mark, std::uint16_t status)
+{
+    if ((status & (kFieldParity | kFieldAck | kFieldTiming)) == 0) {
+        mark = kBlank;
+        return true;
+    }
+    if (status & kFieldParity)
+        mark = 'p';
+    if (status & kFieldAck)
+        mark = 'a';
+    if (status & kFieldTiming)
+        mark = 't';
+    record.error = 1;
+    assembly.done = true;
+    return false;
+}
+
+// Stores one data entry; entries beyond the record's 257 are counted but not kept.
+void KeepData(FrameRecord &record, Assembly &assembly, std::uint8_t value, char mark)
+{
+    if (assembly.dataIndex < BQ_DATA_ENTRIES) {
+        record.data[assembly.dataIndex] = value;
+        record.dataMark[assembly.dataIndex] = mark;
+    }
+    ++assembly.dataIndex;
+}
+
+int EntriesHeld(const Assembly &assembly)
+{
+    return assembly.dataIndex < BQ_DATA_ENTRIES ? assembly.dataIndex : BQ_DATA_ENTRIES;
+}
+
+enum class FieldResult { More, Complete, Failed };
+
+FieldResult HandleField(FrameRecord &record, Assembly &assembly, std::uint16_t value,
+                        std::uint16_t status, std::uint16_t time)
+{
+    switch (status & kFieldKindMask) {
+    case 0:  // start: broadcast bit
+        if (assembly.fieldCount != 0 || assembly.nakSlave)
+            return FieldResult::Complete;
+        record.broadcast = static_cast<std::uint8_t>(value & 1);
+        record.time = time;
+        if (status & kFieldTiming) {
+            record.time = 0;
+            record.broadcastMark = 't';
+            record.error = 1;
+            assembly.done = true;
+        }
+        if (status & kFieldExtEvent)
+            record.extEvent = 1;
+        if ((status & (kFieldParity | kFieldAck | kFieldTiming)) == 0) {
+            record.broadcastMark = kBlank;
+            assembly.fieldCount = kAfterStart;
+        }
+        return FieldResult::More;
+    case 1:  // master address
+        record.master = static_cast<std::uint16_t>(value & 0x0FFF);
+        record.time |= static_cast<std::uint32_t>(time) << 16;
+        if (MarkHeadField(record, assembly, record.masterMark, status))
+            ++assembly.fieldCount;
+        return FieldResult::More;
+    case 2:  // slave address
+        record.slave = static_cast<std::uint16_t>(value & 0x0FFF);
+        if (status & kFieldParity) {
+            record.slaveMark = 'p';
+            record.error = 1;
+            assembly.done = true;
+        }
+        if (status & kFieldAck) {
+            record.slaveMark = 'a';
+            record.error = 1;
+            if (assembly.fieldCount == kAfterMaster)
+                assembly.nakSlave = true;
+        }
+        if (status & kFieldTiming) {
+            record.error = 1;
+            if (!assembly.nakSlave)
+                record.slaveMark = 't';
+            assembly.done = true;
+        }
+        if ((status & (kFieldParity | kFieldAck | kFieldTiming)) == 0)
+            record.slaveMark = kBlank;
+        ++assembly.fieldCount;
+        return FieldResult::More;
+    case 3:  // control bits
+        if (!assembly.nakSlave)
+            ++assembly.fieldCount;
+        record.control = static_cast<std::uint8_t>(value & 0xFF);
+        if (MarkHeadField(record, assembly, record.controlMark, status))
+            ++assembly.fieldCount;
+        return FieldResult::More;
+    case 4:  // message length
+        record.size = static_cast<std::uint8_t>(value & 0xFF);
+        if (MarkHeadField(record, assembly, record.sizeMark, status))
+            ++assembly.fieldCount;
+        return FieldResult::More;
+    case 5: {  // data byte
+        if (assembly.fieldCount == kAfterLength)
+            assembly.fieldCount = kInData;
+        const auto byte = static_cast<std::uint8_t>(value & 0xFF);
+        if (status & (kFieldParity | kFieldAck)) {
+            KeepData(record, assembly, byte, (status & kFieldParity) ? 'p' : 'a');
+            assembly.retryPending = true;
+        } else if (status & kFieldTiming) {
+            if (assembly.goodData != record.size) {
+                KeepData(record, assembly, byte, 't');
+                record.error = 1;
+            }
+            return FieldResult::Complete;
+        } else {
+            if (assembly.retryPending)
+                assembly.retryPending = false;
+            else
+                KeepData(record, assembly, byte, kBlank);
+            ++assembly.goodData;
+        }
+        return FieldResult::More;
+    }
+    default:
+        return FieldResult::Failed;
+    }
+}
+
+}  // namespace
+
+int AssembleFrame(FrameRecord &record)
+{
+    const std::uint32_t start = platform::TickCount();
+    record.error = 0;
+    record.extEvent = 0;
+    record.time = 0;
+    record.broadcast = 0;
+    record.master = 0;
+    record.slave = 0;
+    record.control = 0;
+    record.size = 0;
+    record.broadcastMark = kBlank;
+    record.masterMark = kBlank;
+    record.slaveMark = kBlank;
+    record.controlMark = kBlank;
+    record.sizeMark = kBlank;
+    Assembly assembly;
+    bool firstField = true;
+
+    for (;;) {
+        const std::uint16_t cardStatus = PortRead(reg::kStatus);
+        if (cardStatus & kStatusOverflow)
+            return kAssemblyOverflow;
+        if ((cardStatus & kStatusFieldEmpty) == 0) {
+            const std::uint16_t value = PortRead(reg::kFieldValue);
+            const std::uint16_t status = PortRead(reg::kFieldStatus);
+            const std::uint16_t time = PortRead(reg::kFieldTime);
+            if (firstField && (status & 0x00F8) != 0 && (status & kFieldKindMask) != 0)
+                return kAssemblyOutOfStep;
+            firstField = false;
+            switch (HandleField(record, assembly, value, status, time)) {
+            case FieldResult::Complete:
+                record.dataCount = EntriesHeld(assembly);
+                return kAssembled;
+            case FieldResult::Failed:
+                return kAssemblyFailed;
+            case FieldResult::More:
+                break;
+            }
+        }
+        if (assembly.done) {
+            record.dataCount = EntriesHeld(assembly);
+            return kAssembled;
+        }
+        if (platform::TickCount() - start > kCardTimeoutMs) {
+            if (assembly.fieldCount == kSlaveNotAcknowledged && assembly.nakSlave) {
+                record.dataCount = EntriesHeld(assembly);
+                return kAssembled;
+            }
+            return kAssemblyFailed;
+        }
+    }
+}
+
+void RecoverCard(Worker &worker)
+{
+    CardSession &session = worker.session;
+    CardStop(session.mode);
+    CardRun(session.mode);
+    LoadNoiseValues(worker.noiseFrame);
+    WriteTriggerRegister(session.triggerRegister);
+    if (session.macroMode.load(std::memory_order_relaxed) == 1 || worker.sending) {
+        ReleaseChip();
+        InitChip(OwnMasterAddress(), session.mode);
+    }
+}
+
+void EvaluateFrame(Worker &worker)
+{
+    CardSession &session = worker.session;
+    FrameRecord &record = worker.record();
+    bool passed = false;
+    if (worker.windowState == kWindowWaitingForStart) {
+        if (ActionFires(session, kActionMonitorStart, record)) {
+            worker.windowState = kWindowPassing;
+            passed = true;
+        }
+    } else if (worker.windowState == kWindowPassing) {
+        passed = true;
+        if (ActionFires(session, kActionMonitorStop, record))
+            worker.windowState = kWindowWaitingForStart;
+    }
+    record.highlight = 0;
+    if (ActionFires(session, kActionHighlight, record))
+        record.highlight = 1;
+    if (ActionFires(session, kActionNoise, record))
+        ArmNoisePoint(worker.noiseFrame);
+    if (ActionFires(session, kActionQualify, record) || passed)
+        Notify(worker, BQ_NOTE_FRAME);
+}
+
+bool CapturePass(Worker &worker)
+{
+    if (!worker.monitoring || !FieldAvailable())
+        return true;
+    switch (AssembleFrame(worker.record())) {
+    case kAssemblyFailed:
+        return false;
+    case kAssemblyOverflow:
+        Notify(worker, BQ_NOTE_OVERFLOW);
+        RecoverCard(worker);
+        worker.monitoring = false;
+        return true;
+    case kAssemblyOutOfStep:
+        return true;
+    default:
+        EvaluateFrame(worker);
+        return true;
+    }
+}
+
+bool HandleMonitorStart(Worker &worker)
+{
+    CardSession &session = worker.session;
+    CardStop(session.mode);
+    CardRun(session.mode);
+    LoadNoiseValues(worker.noiseFrame);
+    WriteTriggerRegister(session.triggerRegister);
+    worker.monitoring = true;
+    worker.windowState = kWindowWaitingForStart;
+    ClearActionState(session);
+    ClearNoisePoint();
+    const EventAction &noise = session.actions[kActionNoise];
+    if (noise.enable == 1 && noise.event[0] == kSlotEmpty && noise.event[1] == kSlotEmpty &&
+        noise.event[2] == kSlotEmpty && noise.event[3] == kSlotEmpty)
+        ArmNoisePoint(worker.noiseFrame);
+    return true;
+}
+
+bool HandleMonitorStop(Worker &worker)
+{
+    worker.monitoring = false;
+    return true;
+}
+
+bool HandleReInit(Worker &worker)
+{
+    worker.monitoring = false;
+    ReleaseChip();
+    CardStop(worker.session.mode);
+    CardRun(worker.session.mode);
+    return true;
+}
+
+}  // namespace brondel

@@ -1,0 +1,108 @@
+#include "port.h"
+
+// Platform
+#include "platform/device.h"
+#include "platform/ports.h"
+
+// Standard library
+#include <cstring>
+#include <memory>
+
+namespace brondel {
+
+namespace {
+
+// The card's registers span offsets 0 to 21.
+constexpr std::uint16_t kPortCount = 22;
+
+PortMode portMode = PortMode::Direct;
+std::unique_ptr<platform::Device> driverHandle;
+std::uint16_t portBase = 0;
+// The direct port access chosen at start-up, kept so a field read costs one call.
+platform::PortIo *directPorts = nullptr;
+
+}  // namespace
+
+bool UseDirectPorts(std::uint16_t base)
+{
+    driverHandle.reset();
+    portMode = PortMode::Direct;
+    portBase = base;
+    directPorts = &platform::Ports();
+    return directPorts->enable(base, kPortCount);
+}
+
+bool UseDriver()
+{
+    portMode = PortMode::Driver;
+    portBase = 0;
+    driverHandle = platform::OpenDevice(kDriverDevicePath);
+    return driverHandle != nullptr;
+}
+
+PortMode CurrentPortMode()
+{
+    return portMode;
+}
+
+std::uint16_t PortBase()
+{
+    return portBase;
+}
+
+std::uint16_t PortRead(std::uint16_t offset)
+{
+    const auto port = static_cast<std::uint16_t>(portBase + offset);
+    if (portMode == PortMode::Direct)
+        return directPorts != nullptr ? directPorts->in16(port) : 0xFFFF;
+    if (!driverHandle)
+        return 0;
+    std::uint8_t in[6] = {};
+    std::uint8_t out[6] = {};
+    std::memcpy(in, &port, 2);
+    if (!driverHandle->request(kRequestPortRead, in, sizeof in, out, sizeof out))
+        return 0;
+    std::uint16_t value = 0;
+    std::memcpy(&value, out + 2, 2);
+    return value;
+}
+
+void PortWrite(std::uint16_t offset, std::uint16_t value)
+{
+    const auto port = static_cast<std::uint16_t>(portBase + offset);
+    if (portMode == PortMode::Direct) {
+        if (directPorts != nullptr)
+            directPorts->out16(port, value);
+        return;
+    }
+    if (!driverHandle)
+        return;
+    std::uint8_t in[6] = {};
+    std::uint8_t out[6] = {};
+    std::memcpy(in, &port, 2);
+    std::memcpy(in + 4, &value, 2);
+    driverHandle->request(kRequestPortWrite, in, sizeof in, out, sizeof out);
+}
+
+int DriverVersion(std::uint8_t *low, std::uint8_t *high)
+{
+    if (portMode != PortMode::Driver || !driverHandle)
+        return 0;
+    std::uint8_t in[2] = {};
+    std::uint8_t out[2] = {};
+    if (!driverHandle->request(kRequestDriverVersion, in, sizeof in, out, sizeof out))
+        return 0;
+    if (low != nullptr)
+        *low = out[0];
+    if (high != nullptr)
+        *high = out[1];
+    return 1;
+}
+
+void ClosePort()
+{
+    if (portMode == PortMode::Driver)
+        driverHandle.reset();
+}
+
+}  // namespace brondel

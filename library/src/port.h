@@ -1,0 +1,41 @@
+// Port layer: the two operations everything above the card sits on (read a port offset,
+// write a port offset), reached through the card's driver device or by direct 16-bit port
+// instructions at the card's base. Library-wide state: one card at a time.
+//
+// Threads: used by the caller's thread during BQ_Open and BQ_GetDrvVer, afterwards by the
+// worker alone. No lock.
+#pragma once
+
+// Standard library
+#include <cstdint>
+
+namespace brondel {
+
+enum class PortMode { Direct, Driver };
+
+// Direct access at `base` through the port access in force (platform::Ports()). False when
+// the system refuses access to the card's ports.
+bool UseDirectPorts(std::uint16_t base);
+// Driver access: opens the card's device. False when it cannot be opened.
+bool UseDriver();
+
+PortMode CurrentPortMode();
+std::uint16_t PortBase();
+
+// Driver: the port read request (a failed request yields 0). Direct: 16-bit input.
+std::uint16_t PortRead(std::uint16_t offset);
+// Driver: the port write request. Direct: 16-bit output.
+void PortWrite(std::uint16_t offset, std::uint16_t value);
+// Only with an open driver device: stores the driver's version bytes and returns 1;
+// otherwise 0 with nothing stored.
+int DriverVersion(std::uint8_t *low, std::uint8_t *high);
+// Closes the driver device if one is open.
+void ClosePort();
+
+// Driver request codes and the device's path.
+inline constexpr std::uint32_t kRequestPortRead = 0x222000;
+inline constexpr std::uint32_t kRequestPortWrite = 0x222004;
+inline constexpr std::uint32_t kRequestDriverVersion = 0x22200C;
+inline constexpr const char *kDriverDevicePath = "/dev/qrellis0";
+
+}  // namespace brondel

@@ -1,0 +1,358 @@
+// Runs velmora-cli as a user does, on the simulated card (the test environment sets the
+// deterministic clock, so every run of a scenario gives the same frames).
+
+#include <gtest/gtest.h>
+
+// Standard library
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// System
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string &text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string ReadFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The frame text line: seq, time, broadcast, master, slave, control, length, data entries,
+// each field followed by its mark.
+const std::regex kFrameLine(
+    R"(^(\d{5,}) (\d{10}) [01][ pat][0-9A-F]{3}[ pat][0-9A-F]{3}[ pat][0-9A-F][ pat][0-9A-F]{2}[ pat]([0-9A-F]{2}[ pat])*$)");
+
+class CliProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velmora-cli-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        setenv("VELMORA_HOME", dir_.c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Result run(const std::vector<std::string> &args) const
+    {
+        std::string command = Quote(VELMORA_CLI_PATH);
+        for (const std::string &arg : args)
+            command += ' ' + Quote(arg);
+        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+        command += " >" + Quote(out) + " 2>" + Quote(err);
+        Result result;
+        const int raw = std::system(command.c_str());
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = ReadFile(out);
+        result.err = ReadFile(err);
+        return result;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CliProgram, CaptureNumbersFramesFromOneAndTimesThemFromTheFirst)
+{
+    const Result r = run({"capture", "--card", "sim", "--frames", "100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 100u) << r.out;
+    unsigned long previousTime = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, kFrameLine)) << lines[i];
+        EXPECT_EQ(std::stoul(m[1]), i + 1) << lines[i];
+        const unsigned long time = std::stoul(m[2]);
+        EXPECT_GE(time, previousTime) << "Lapse time goes back at " << lines[i];
+        previousTime = time;
+    }
+    EXPECT_EQ(lines[0].substr(0, 17), "00001 0000000000 ");
+}
+
+TEST_F(CliProgram, IntervalTimesAddUpToLapseTimes)
+{
+    const Result lapse = run({"capture", "--card", "sim", "--frames", "50"});
+    const Result interval = run({"capture", "--card", "sim", "--frames", "50", "--interval"});
+    ASSERT_EQ(lapse.status, 0) << lapse.err;
+    ASSERT_EQ(interval.status, 0) << interval.err;
+    const auto a = Lines(lapse.out), b = Lines(interval.out);
+    ASSERT_EQ(a.size(), 50u);
+    ASSERT_EQ(b.size(), 50u);
+    unsigned long sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        sum += std::stoul(b[i].substr(6, 10));
+        EXPECT_EQ(std::stoul(a[i].substr(6, 10)), sum) << a[i] << " / " << b[i];
+        // Everything after the time is the same frame.
+        EXPECT_EQ(a[i].substr(16), b[i].substr(16));
+    }
+}
+
+TEST_F(CliProgram, InfoPrintsTheVersionTexts)
+{
+    struct Case {
+        const char *card;
+        const char *driverLine;  // regular expression
+    };
+    const Case cases[] = {
+        {"sim", R"(Korvex Driver Version [ 0-9]\d\.\d+)"},
+        {"sim-ports", "Korvex have not Driver"},
+    };
+    for (const Case &c : cases) {
+        const Result r = run({"info", "--card", c.card});
+        ASSERT_EQ(r.status, 0) << c.card << ": " << r.err;
+        const auto lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 4u) << r.out;
+        EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(Korvex H/W Version [0-9A-F]\.[0-9A-F]{2})")))
+            << lines[0];
+        EXPECT_EQ(lines[1], "Korvex DLL Version  1.4");
+        EXPECT_TRUE(std::regex_match(lines[2], std::regex(c.driverLine))) << lines[2];
+        EXPECT_NE(lines[3].find("simulated"), std::string::npos) << lines[3];
+    }
+}
+
+TEST_F(CliProgram, ACardThatDoesNotOpenIsAnInitializeError)
+{
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", "--card", "sim-ports", "--io-address", "300"},
+        {"capture", "--card", "sim-ports", "--io-address", "0x300", "--frames", "1"},
+        {"send", "--card", "sim-ports", "--io-address", "300h", "--slave", "1F1"},
+    };
+    for (const auto &args : commands) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_NE(r.err.find("Korvex Initialize Error!!"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CliProgram, ABadScenarioNamesItsFileAndLine)
+{
+    const fs::path scenario = dir_ / "bad.scn";
+    std::ofstream(scenario) << "# a scenario with a mistake on its second line\n"
+                               "no-such-statement 1 2 3\n";
+    const Result r = run({"capture", "--card", "sim", "--scenario", scenario, "--frames", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(scenario.string() + ":2:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Korvex Initialize Error!!"), std::string::npos) << r.err;
+}
+
+TEST_F(CliProgram, BadArgumentsAreRefusedBeforeTheCardOpens)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{"capture", "--frames", "0"}, "--frames: '0' is not a whole number from 1"},
+        {{"capture", "--frames", "ten"}, "--frames: 'ten'"},
+        {{"capture", "--seconds", "-1"}, "--seconds: '-1'"},
+        {{"capture", "--mode", "3"}, "--mode: '3' is not a whole number from 0 to 2"},
+        {{"capture", "--output", "run.doc"}, "--output: 'run.doc' does not end in .ie2"},
+        {{"capture", "--colour"}, "unknown option '--colour'"},
+        {{"info", "--io-address", "3G0"}, "--io-address: '3G0' is not a hexadecimal number"},
+        {{"info", "--card", "simulated"}, "--card: 'simulated' is not one of"},
+        {{"send", "--data", "01"}, "--slave is required"},
+        {{"send", "--slave", "1000"}, "--slave: '1000' is not a hexadecimal number from 0 to FFF"},
+        {{"send", "--slave", "1F1", "--data", "01 123"}, "--data: '01 123'"},
+        {{"send", "--slave", "1F1", "--control", "10"}, "--control: '10'"},
+        {{"send", "--slave", "1F1", "--count", "-2"}, "--count: '-2'"},
+        {{"convert", "a.ie2"}, "missing argument OUT"},
+        {{"convert", "a.txt", "b.ie2"}, "IN: 'a.txt' does not end in .ie2 or .iel"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+    };
+    for (const Case &c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Korvex"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(CliProgram, HelpExplainsEveryOption)
+{
+    struct Case {
+        const char *command;
+        std::vector<const char *> options;
+    };
+    const Case cases[] = {
+        {"info", {"--card", "--io-address"}},
+        {"capture",
+         {"--card", "--scenario", "--mode", "--io-address", "--frames", "--seconds",
+          "--interval", "--output"}},
+        {"send",
+         {"--card", "--scenario", "--slave", "--broadcast", "--master", "--control", "--data",
+          "--count", "--interval", "--capture"}},
+        {"convert", {"IN", "OUT"}},
+        {"show", {"FILE"}},
+    };
+    for (const Case &c : cases) {
+        const Result r = run({c.command, "--help"});
+        EXPECT_EQ(r.status, 0) << c.command;
+        for (const char *option : c.options)
+            EXPECT_NE(r.out.find(option), std::string::npos) << c.command << " " << option;
+    }
+}
+
+TEST_F(CliProgram, SendShowsItsOwnFramesOnTheBus)
+{
+    const Result r = run({"send", "--card", "sim", "--slave", "1F1", "--data", "01 02", "--count",
+                          "3", "--interval", "100", "--capture"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    int own = 0;
+    for (const std::string &line : Lines(r.out)) {
+        EXPECT_TRUE(std::regex_match(line, kFrameLine)) << line;
+        if (line.substr(17) == "1 111 1F1 F 02 01 02 ")
+            ++own;
+    }
+    EXPECT_EQ(own, 3) << r.out;
+}
+
+TEST_F(CliProgram, CaptureToATraceFileConvertsToATextLog)
+{
+    const fs::path ie2 = dir_ / "run.ie2", txt = dir_ / "run.txt";
+    const Result capture = run({"capture", "--card", "sim", "--frames", "1000", "--output", ie2});
+    ASSERT_EQ(capture.status, 0) << capture.err;
+    const Result convert = run({"convert", ie2, txt});
+    ASSERT_EQ(convert.status, 0) << convert.err;
+
+    const std::string log = ReadFile(txt);
+    auto lines = Lines(log);
+    ASSERT_GE(lines.size(), 2u);
+    // CR LF line ends and an empty line at the end.
+    EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
+    EXPECT_EQ(lines.front(), "  Seq   Time     B Ms  Sl  C Sz E Data\r");
+    EXPECT_EQ(lines.back(), "\r");
+    EXPECT_EQ(lines.size(), 1u + 1000u + 1u);
+}
+
+TEST_F(CliProgram, ShowPrintsASavedCaptureAsItWasCaptured)
+{
+    const fs::path ie2 = dir_ / "run.ie2", iel = dir_ / "run.iel";
+    const Result terminal = run({"capture", "--card", "sim", "--frames", "200"});
+    ASSERT_EQ(terminal.status, 0) << terminal.err;
+    ASSERT_EQ(run({"capture", "--card", "sim", "--frames", "200", "--output", ie2}).status, 0);
+    const Result shown = run({"show", ie2});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, terminal.out);
+
+    // The old trace file keeps what it can hold; every record survives as a frame line.
+    ASSERT_EQ(run({"convert", ie2, iel}).status, 0);
+    const Result old = run({"show", iel});
+    ASSERT_EQ(old.status, 0) << old.err;
+    const auto lines = Lines(old.out);
+    ASSERT_EQ(lines.size(), 200u);
+    for (const std::string &line : lines)
+        EXPECT_TRUE(std::regex_match(line, kFrameLine)) << line;
+}
+
+TEST_F(CliProgram, FileCommandsReportFilesTheyCannotUse)
+{
+    const fs::path notTrace = dir_ / "plain.ie2";
+    std::ofstream(notTrace) << "hello\r\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{"show", (dir_ / "missing.ie2").string()}, "File not found!!"},
+        {{"show", notTrace.string()}, "Illegal format or Old format file!!"},
+        {{"convert", notTrace.string(), (dir_ / "out.txt").string()}, "Illegal format or Old format file!!"},
+        {{"convert", notTrace.string(), notTrace.string()}, "IN and OUT are the same file"},
+        {{"capture", "--card", "sim", "--frames", "1", "--output", (dir_ / "no/such/dir/x.ie2").string()},
+         "cannot create"},
+    };
+    for (const Case &c : cases) {
+        const Result r = run(c.args);
+        EXPECT_NE(r.status, 0) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
+}
+
+TEST_F(CliProgram, CtrlCStopsACaptureCleanly)
+{
+    const std::string out = (dir_ / "stdout").string();
+    std::vector<std::string> args = {VELMORA_CLI_PATH, "capture", "--card", "sim"};
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Wait until frames flow, then interrupt.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fs::file_size(out) < 200 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(pid, SIGINT);
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFEXITED(raw)) << "killed by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    const auto lines = Lines(ReadFile(out));
+    ASSERT_FALSE(lines.empty());
+    for (const std::string &line : lines)
+        EXPECT_TRUE(std::regex_match(line, kFrameLine)) << line;
+}
+
+TEST_F(CliProgram, SecondsLimitTheCapture)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = run({"capture", "--card", "sim", "--seconds", "0.5"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(took, std::chrono::milliseconds(500));
+    EXPECT_LT(took, std::chrono::seconds(5));
+    for (const std::string &line : Lines(r.out))
+        EXPECT_TRUE(std::regex_match(line, kFrameLine)) << line;
+}
+
+}  // namespace

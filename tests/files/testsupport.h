@@ -1,0 +1,105 @@
+// Records, temporary folders and file contents for the trace file tests.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "brondel.h"
+#include "tracerecords.h"
+
+namespace velmora::test {
+
+// A record as the capture makes it: blank marks, the given head and data bytes.
+inline FrameRecord MakeRecord(std::uint32_t seq, std::uint32_t time, std::uint8_t broadcast,
+                              std::uint16_t master, std::uint16_t slave, std::uint8_t control,
+                              std::vector<std::uint8_t> data)
+{
+    FrameRecord r = ClearedTraceRecord();
+    r.seq = seq;
+    r.time = time;
+    r.broadcast = broadcast;
+    r.master = master;
+    r.slave = slave;
+    r.control = control;
+    r.size = std::uint8_t(data.size());
+    for (std::size_t i = 0; i < data.size() && i < BQ_DATA_ENTRIES; ++i)
+        r.data[i] = data[i];
+    r.dataCount = int(data.size());
+    return r;
+}
+
+// Every meaningful field: the head, and data and marks up to dataCount.
+inline void ExpectSameFields(const FrameRecord &expected, const FrameRecord &actual, int dataCount,
+                             const std::string &where)
+{
+    SCOPED_TRACE(where);
+    EXPECT_EQ(actual.highlight, expected.highlight);
+    EXPECT_EQ(actual.error, expected.error);
+    EXPECT_EQ(actual.extEvent, expected.extEvent);
+    EXPECT_EQ(actual.seq, expected.seq);
+    EXPECT_EQ(actual.time, expected.time);
+    EXPECT_EQ(actual.broadcast, expected.broadcast);
+    EXPECT_EQ(actual.broadcastMark, expected.broadcastMark);
+    EXPECT_EQ(actual.master, expected.master);
+    EXPECT_EQ(actual.masterMark, expected.masterMark);
+    EXPECT_EQ(actual.slave, expected.slave);
+    EXPECT_EQ(actual.slaveMark, expected.slaveMark);
+    EXPECT_EQ(actual.control, expected.control);
+    EXPECT_EQ(actual.controlMark, expected.controlMark);
+    EXPECT_EQ(actual.size, expected.size);
+    EXPECT_EQ(actual.sizeMark, expected.sizeMark);
+    ASSERT_EQ(actual.dataCount, dataCount);
+    for (int i = 0; i < dataCount; ++i) {
+        EXPECT_EQ(actual.data[i], expected.data[i]) << "data " << i;
+        EXPECT_EQ(actual.dataMark[i], expected.dataMark[i]) << "mark " << i;
+    }
+}
+
+// A fresh folder, removed with its contents at the end of the test.
+class TempDir {
+public:
+    TempDir()
+    {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("velmora-files-") + info->test_suite_name() + "-" + info->name();
+        for (char &c : name) {
+            if (c == '/')
+                c = '_';
+        }
+        path_ = std::filesystem::temp_directory_path() / name;
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    std::string file(const std::string &name) const { return (path_ / name).string(); }
+    const std::filesystem::path &path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string ReadWholeFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteWholeFile(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+inline std::string Fixture(const std::string &name)
+{
+    return std::string(VELMORA_FILES_FIXTURES) + "/" + name;
+}
+
+}  // namespace velmora::test

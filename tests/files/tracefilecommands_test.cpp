@@ -1,0 +1,161 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testsupport.h"
+#include "tracefilecommands.h"
+#include "tracefilewriter.h"
+
+namespace {
+
+using namespace velmora;
+using velmora::test::MakeRecord;
+
+std::vector<FrameRecord> SomeRecords()
+{
+    return {MakeRecord(1, 10, 1, 0x190, 0x440, 0xF, {1, 2}), MakeRecord(2, 20, 0, 0x360, 0xFFF, 0xF, {3})};
+}
+
+TEST(TraceSave, FormatAndFileNameByExtensionThenFileType)
+{
+    struct Case {
+        const char *path, *extension;
+        int fileType;
+        TraceFileFormat format;
+        const char *written;
+    } cases[] = {
+        {"run1.txt", "txt", 1, TraceFileFormat::Data, "run1.ie2"},
+        {"run1", "", 2, TraceFileFormat::Old, "run1.iel"},
+        {"run1.IE2", "IE2", 3, TraceFileFormat::Data, "run1.ie2"},
+        {"run1.ie2", "ie2", 2, TraceFileFormat::Data, "run1.ie2"},
+        {"run1.IEL", "IEL", 3, TraceFileFormat::Old, "run1.iel"},
+        {"run1.iel", "iel", 1, TraceFileFormat::Data, "run1.ie2"},
+        {"run1.Ie2", "Ie2", 3, TraceFileFormat::Log, "run1.txt"},
+        {"run1.Ie2", "Ie2", 2, TraceFileFormat::Old, "run1.iel"},
+        {"run1.TXT", "TXT", 3, TraceFileFormat::Log, "run1.txt"},
+        {"run1.dat", "dat", 0, TraceFileFormat::Log, "run1.txt"},
+        {"logs.old/run1", "", 1, TraceFileFormat::Data, "logs.old/run1.ie2"},
+    };
+    for (const auto &c : cases) {
+        const SaveTarget target = ChooseSaveTarget(c.path, c.extension, c.fileType);
+        EXPECT_EQ(target.format, c.format) << c.path << " type " << c.fileType;
+        EXPECT_EQ(target.path, c.written) << c.path << " type " << c.fileType;
+    }
+}
+
+TEST(TraceSave, WritesTheChosenFormatUnderTheChosenName)
+{
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "logs.old");
+    const std::vector<FrameRecord> records = SomeRecords();
+    const SpanRecordSource trace(records);
+    EXPECT_EQ(SaveRefusal(trace), "");
+
+    const SaveOutcome outcome = SaveTrace(trace, dir.file("logs.old/run1.txt"), "txt", 1);
+    EXPECT_TRUE(outcome.written);
+    EXPECT_EQ(outcome.message, "");
+    EXPECT_EQ(outcome.records, 2u);
+    EXPECT_EQ(outcome.target.path, dir.file("logs.old/run1.ie2"));
+    EXPECT_TRUE(test::ReadWholeFile(outcome.target.path).starts_with("TRC2\r\n"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("logs.old/run1.txt")));
+
+    // An existing file is replaced.
+    const std::vector<FrameRecord> one = {records[0]};
+    ASSERT_TRUE(SaveTrace(SpanRecordSource(one), dir.file("logs.old/run1"), "", 1).written);
+    std::vector<FrameRecord> loaded;
+    VectorRecordSink sink(loaded);
+    ASSERT_TRUE(LoadTrace(outcome.target.path, sink).loaded);
+    EXPECT_EQ(loaded.size(), 1u);
+}
+
+TEST(TraceSave, Failures)
+{
+    const std::vector<FrameRecord> none;
+    EXPECT_EQ(SaveRefusal(SpanRecordSource(none)), "No Frame!!");
+
+    test::TempDir dir;
+    const std::vector<FrameRecord> records = SomeRecords();
+    const SaveOutcome outcome = SaveTrace(SpanRecordSource(records), dir.file("missing/run1"), "", 1);
+    EXPECT_FALSE(outcome.written);
+    EXPECT_EQ(outcome.message, "File open error!!");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+
+    // A write that fails after the file was created is reported, not taken for success.
+    if (std::filesystem::exists("/dev/full")) {
+        bool opened = false;
+        EXPECT_FALSE(WriteTraceFile("/dev/full", TraceFileFormat::Data, SpanRecordSource(records), &opened));
+        EXPECT_TRUE(opened);
+    }
+}
+
+TEST(TraceLoad, ReaderByExtensionAlone)
+{
+    struct Case {
+        const char *path;
+        std::optional<TraceFileFormat> format;
+    } cases[] = {
+        {"a.ie2", TraceFileFormat::Data}, {"a.IE2", TraceFileFormat::Data},
+        {"a.iel", TraceFileFormat::Old},  {"a.IEL", TraceFileFormat::Old},
+        {"a.Ie2", std::nullopt},          {"a.txt", std::nullopt},
+        {"a", std::nullopt},              {"dir.ie2/a", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatForLoad(c.path), c.format) << c.path;
+}
+
+TEST(TraceLoad, FailuresWithTheirEffectOnTheTrace)
+{
+    EXPECT_EQ(LoadRefusal(true), "Monitor Starting!!");
+    EXPECT_EQ(LoadRefusal(false), "");
+
+    test::TempDir dir;
+    test::WriteWholeFile(dir.file("trace.Ie2"), "TRC2\r\n");
+    struct Case {
+        std::string path;
+        const char *message;
+    } cases[] = {
+        {dir.file("trace.Ie2"), "Invalid File Name!!"},
+        {dir.file("trace.txt"), "Invalid File Name!!"},
+        {dir.file("absent.ie2"), "File not found!!"},
+        {dir.file("absent.iel"), "File not found!!"},
+        {test::Fixture("oldline.ie2"), "Illegal format or Old format file!!"},
+    };
+    for (const auto &c : cases) {
+        std::vector<FrameRecord> trace = SomeRecords();
+        VectorRecordSink sink(trace);
+        const LoadOutcome outcome = LoadTrace(c.path, sink);
+        EXPECT_FALSE(outcome.loaded) << c.path;
+        EXPECT_EQ(outcome.message, c.message) << c.path;
+        EXPECT_TRUE(outcome.traceEmptied) << c.path;
+        EXPECT_TRUE(trace.empty()) << "the trace is emptied before the file is checked: " << c.path;
+    }
+}
+
+TEST(TraceLoad, ExampleFileGivesTheExampleRecord)
+{
+    std::vector<FrameRecord> trace = SomeRecords();
+    VectorRecordSink sink(trace);
+    const LoadOutcome outcome = LoadTrace(test::Fixture("example.ie2"), sink);
+    ASSERT_TRUE(outcome.loaded);
+    EXPECT_EQ(outcome.records, 1u);
+    EXPECT_EQ(outcome.skippedLines, 0u);
+    ASSERT_EQ(trace.size(), 1u);
+    test::ExpectSameFields(MakeRecord(1, 12345, 1, 0x123, 0x456, 0xF, {0x11, 0x22}), trace[0], 2,
+                           "example");
+}
+
+TEST(TraceConvert, OldFileToTraceDataFileAndLog)
+{
+    test::TempDir dir;
+    std::vector<FrameRecord> trace;
+    VectorRecordSink sink(trace);
+    ASSERT_TRUE(ReadTraceFile(test::Fixture("example.iel"), TraceFileFormat::Old, sink).loaded);
+    ASSERT_TRUE(WriteTraceFile(dir.file("c.ie2"), TraceFileFormat::Data, SpanRecordSource(trace)));
+    EXPECT_EQ(test::ReadWholeFile(dir.file("c.ie2")),
+              "TRC2\r\n0 1 0 00001 0000000000 1 N 0123 p 0456 N 0F N 01 N 11 N \r\n\r\n");
+    EXPECT_EQ(ReadTraceFile(dir.file("c.ie2"), TraceFileFormat::Log, sink).message, "Invalid File Name!!");
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "tracelistmodel.h"
+
+// Standard library
+#include <algorithm>
+
+// Qt
+#include <QByteArray>
+#include <QMetaObject>
+
+namespace velmora {
+
+TraceListModel::TraceListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void TraceListModel::schedule()
+{
+    if (scheduled_)
+        return;
+    scheduled_ = true;
+    QMetaObject::invokeMethod(this, &TraceListModel::flush, Qt::QueuedConnection);
+}
+
+int TraceListModel::appendRecord(const FrameRecord &record)
+{
+    const int index = records_.appendRecord(record);
+    if (index >= 0)
+        schedule();
+    return index;
+}
+
+int TraceListModel::replaceOldestRecord(const FrameRecord &record)
+{
+    const int before = records_.selection();
+    if (records_.removeOldest())
+        ++droppedSinceFlush_;
+    if (records_.selection() != before)
+        selectionChanged_ = true;
+    schedule();
+    return records_.appendRecord(record);
+}
+
+void TraceListModel::setSelection(int index)
+{
+    const int before = records_.selection();
+    records_.setSelection(index);
+    if (records_.selection() != before) {
+        selectionChanged_ = true;
+        schedule();
+    }
+}
+
+void TraceListModel::clearRecords()
+{
+    beginResetModel();
+    records_.clear();
+    announcedRows_ = 0;
+    droppedSinceFlush_ = 0;
+    endResetModel();
+    selectionChanged_ = false;
+    emit selectionAnnounced(-1);
+}
+
+void TraceListModel::flush()
+{
+    scheduled_ = false;
+    const int removed = std::min(droppedSinceFlush_, announcedRows_);
+    if (removed > 0) {
+        beginRemoveRows(QModelIndex(), 0, removed - 1);
+        announcedRows_ -= removed;
+        droppedSinceFlush_ = 0;
+        endRemoveRows();
+    }
+    droppedSinceFlush_ = 0;
+    const int added = records_.count() - announcedRows_;
+    if (added > 0) {
+        beginInsertRows(QModelIndex(), announcedRows_, announcedRows_ + added - 1);
+        announcedRows_ += added;
+        endInsertRows();
+    }
+    if (selectionChanged_ || added > 0 || removed > 0) {
+        selectionChanged_ = false;
+        emit selectionAnnounced(records_.selection());
+    }
+}
+
+int TraceListModel::recordIndexOfRow(int row) const
+{
+    return row - droppedSinceFlush_;
+}
+
+int TraceListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : announcedRows_;
+}
+
+QVariant TraceListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= announcedRows_ || role != RecordRole)
+        return {};
+    const FrameRecord *record = records_.recordAt(recordIndexOfRow(index.row()));
+    if (record == nullptr)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(record), sizeof(FrameRecord));
+}
+
+}  // namespace velmora

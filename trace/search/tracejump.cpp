@@ -1,0 +1,46 @@
+#include "tracejump.h"
+
+// Project
+#include "framefinder.h"
+#include "lenientnumber.h"
+
+namespace velmora {
+
+std::uint32_t ReadJumpNumber(std::string_view text)
+{
+    return ReadUnsignedNumber(text.substr(0, 99), 0);
+}
+
+JumpOutcome JumpInTrace(const TraceRecordSource &trace, JumpTarget target, std::uint32_t number)
+{
+    JumpOutcome outcome;
+    const int count = trace.recordCount();
+    switch (target) {
+    case JumpTarget::Top:
+        if (count > 0) {
+            outcome.changeSelection = true;
+            outcome.selectIndex = 0;
+        } else {
+            outcome.message = kFrameNotFoundMessage;
+        }
+        break;
+    case JumpTarget::Last:
+        // On an empty list this clears the selection, without a message.
+        outcome.changeSelection = true;
+        outcome.selectIndex = count - 1;
+        break;
+    case JumpTarget::Number:
+        for (int i = 0; i < count; ++i) {
+            if (trace.record(i).seq == number) {
+                outcome.changeSelection = true;
+                outcome.selectIndex = i;
+                return outcome;
+            }
+        }
+        outcome.message = kInvalidNumberMessage;
+        break;
+    }
+    return outcome;
+}
+
+}  // namespace velmora

@@ -1,0 +1,32 @@
+// The Jump command: to the first record, the last record, or the first record carrying a
+// sequence number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tracerecords.h"
+
+namespace velmora {
+
+inline constexpr const char *kInvalidNumberMessage = "Invalid number!!";
+
+enum class JumpTarget { Top = 0, Last = 1, Number = 2 };
+
+// The jump dialog opens with Number checked and this text.
+inline constexpr const char *kJumpInitialNumberText = "0";
+
+// The number text of the jump dialog (its first 99 characters), read with automatic base:
+// 010 is 8, 0x10 is 16, 12abc is 12; too large values give 0xFFFFFFFF.
+std::uint32_t ReadJumpNumber(std::string_view text);
+
+struct JumpOutcome {
+    bool changeSelection = false;  // set the selection to selectIndex (-1 clears it)
+    int selectIndex = -1;
+    std::string message;           // empty, or the message to show
+};
+
+JumpOutcome JumpInTrace(const TraceRecordSource &trace, JumpTarget target, std::uint32_t number);
+
+}  // namespace velmora

@@ -1,0 +1,186 @@
+#include "tracewindowlogic.h"
+
+// Standard library
+#include <utility>
+
+#include "tracelistmodel.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char *kSection = "Config";
+
+// Only the first character counts; anything but "0" is set, a missing key reads "0".
+bool readFlag(const ProfileAccess &profile, const char *key)
+{
+    const std::string value = profile.readString(kSection, key, "0");
+    return !value.empty() && value[0] != '0';
+}
+
+}  // namespace
+
+std::string EventActionSummary(const std::array<std::int32_t, 5> &enables)
+{
+    static constexpr const char *kLetters[5] = {"A ", "B ", "C ", "D ", "E "};
+    std::string line = "ACT: ";
+    for (std::size_t i = 0; i < enables.size(); ++i)
+        line += enables[i] == 1 ? kLetters[i] : "  ";
+    return line;
+}
+
+TraceWindowLogic::TraceWindowLogic(TraceState &state, CardLink &card, TraceListModel &list,
+                                   MacroWindowPort &macro, MessageSink &messages,
+                                   ProfileAccess &profile, PostMonitorState postMonitorState)
+    : state_(state), card_(card), list_(list), macro_(macro), messages_(messages),
+      profile_(profile), postMonitorState_(std::move(postMonitorState))
+{
+}
+
+TraceChoices TraceWindowLogic::initialise()
+{
+    TraceChoices choices;
+    controls_ = TraceControls{};
+    choices.autoScroll = readFlag(profile_, "Ascroll");
+    state_.AutoScroll = choices.autoScroll;
+    list_.clearRecords();
+    state_.numbering.clearFirstRecordPending();
+    choices.interval = readFlag(profile_, "Dtime");
+    state_.Monitoring = false;
+    choices.continueMode = readFlag(profile_, "Continue");
+    return choices;
+}
+
+void TraceWindowLogic::ClearRecords()
+{
+    list_.clearRecords();
+    NextFindIndex = -1;
+}
+
+bool TraceWindowLogic::monitorStart()
+{
+    if (!card_.isOpen())
+        return false;
+    list_.clearRecords();
+    state_.Monitoring = true;
+    state_.numbering.restart();
+    card_.functions->MonStart(card_.CardHandle);
+    controls_.timeMode = false;
+    controls_.monitorStart = false;
+    controls_.jumpFind = false;
+    controls_.monitorStop = true;
+    postMonitorState_(1);
+    NextFindIndex = -1;
+    return true;
+}
+
+void TraceWindowLogic::stopSendingForStop()
+{
+    card_.functions->FrameStop(card_.CardHandle);
+    if (macro_.macroFileLoaded() && !state_.MacroExecuting)
+        macro_.EnableExecute(true);
+    state_.FrameSending = false;
+}
+
+bool TraceWindowLogic::monitorStop()
+{
+    if (!card_.isOpen())
+        return false;
+    state_.Monitoring = false;
+    stopSendingForStop();
+    card_.functions->MonStop(card_.CardHandle);
+    controls_.timeMode = true;
+    controls_.monitorStart = true;
+    controls_.jumpFind = true;
+    controls_.monitorStop = false;
+    postMonitorState_(2);
+    return true;
+}
+
+void TraceWindowLogic::StopMonitoring()
+{
+    if (!state_.Monitoring || !card_.isOpen())
+        return;
+    stopSendingForStop();
+    card_.functions->MonStop(card_.CardHandle);
+    controls_.timeMode = true;
+    controls_.monitorStart = true;
+    controls_.monitorStop = false;
+    state_.Monitoring = false;
+    postMonitorState_(2);
+}
+
+void TraceWindowLogic::frameStart(int index, bool continueChecked)
+{
+    if (state_.MacroExecuting) {
+        messages_.showMessage(MessageOwner::TraceWindow, "Macro Executing!!");
+        return;
+    }
+    controls_.frameStart = false;
+    controls_.frameStop = true;
+    if (card_.isOpen())
+        card_.functions->FrameStart(card_.CardHandle, index, continueChecked ? 0 : 1);
+    state_.FrameSending = true;
+    macro_.EnableExecute(false);
+}
+
+void TraceWindowLogic::frameStop()
+{
+    controls_.frameStart = true;
+    controls_.frameStop = false;
+    if (card_.isOpen())
+        card_.functions->FrameStop(card_.CardHandle);
+    if (macro_.macroFileLoaded() && !state_.MacroExecuting)
+        macro_.EnableExecute(true);
+    state_.FrameSending = false;
+}
+
+void TraceWindowLogic::shown()
+{
+    controls_.monitorStart = true;
+    controls_.macro = true;
+    controls_.monitorStop = false;
+    controls_.frameStop = false;
+    controls_.frameStart = !state_.MacroExecuting;
+    state_.numbering.clearFirstRecordPending();
+    state_.Monitoring = false;
+    controls_.jumpFind = true;
+}
+
+void TraceWindowLogic::hidden()
+{
+    if (!state_.Monitoring)
+        return;
+    if (card_.isOpen()) {
+        stopSendingForStop();
+        card_.functions->MonStop(card_.CardHandle);
+    } else {
+        state_.FrameSending = false;
+    }
+    controls_.timeMode = true;
+    controls_.frameStart = true;
+    controls_.monitorStart = true;
+    controls_.frameStop = false;
+    controls_.monitorStop = false;
+    state_.Monitoring = false;
+    postMonitorState_(2);
+}
+
+void TraceWindowLogic::destroyed(bool autoScrollChecked, bool continueChecked, bool lapseChecked)
+{
+    if (state_.Monitoring && card_.isOpen()) {
+        card_.functions->FrameStop(card_.CardHandle);
+        if (macro_.macroFileLoaded() && !state_.MacroExecuting)
+            macro_.EnableExecute(true);
+        card_.functions->MonStop(card_.CardHandle);
+        state_.FrameSending = false;
+    }
+    // The trace list goes with the window: frames still in the channel until the card is
+    // closed must not reach it.
+    state_.Monitoring = false;
+    profile_.writeString(kSection, "Ascroll", autoScrollChecked ? "1" : "0");
+    profile_.writeString(kSection, "Continue", continueChecked ? "1" : "0");
+    profile_.writeString(kSection, "Dtime", lapseChecked ? "0" : "1");
+}
+
+}  // namespace velmora

@@ -1,0 +1,83 @@
+// The trace window's rules: which buttons are available in each state, what Monitor Start,
+// Monitor Stop, StopMonitoring, Frame Start and Frame Stop do to the capture state and the
+// card, showing, hiding and destruction, and its three "Config" settings. The window widget
+// applies controls() after each call.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "cardlink.h"
+#include "macrowindowport.h"
+#include "messagesink.h"
+#include "profileaccess.h"
+#include "tracestate.h"
+
+namespace velmora {
+
+class TraceListModel;
+
+struct TraceControls {
+    bool monitorStart = true;
+    bool monitorStop = false;
+    bool timeMode = true;  // the Lapse and Interval radios
+    bool jumpFind = true;
+    bool frameStart = true;
+    bool frameStop = false;
+    bool macro = true;
+};
+
+// The choices restored from the profile when the window initialises.
+struct TraceChoices {
+    bool autoScroll = false;
+    bool interval = false;      // else Lapse
+    bool continueMode = false;  // else Manual
+};
+
+// "ACT: " and, per event action 0..4, its letter and a blank when enabled, else two blanks.
+std::string EventActionSummary(const std::array<std::int32_t, 5> &enables);
+
+class TraceWindowLogic {
+public:
+    using PostMonitorState = std::function<void(std::uintptr_t wParam)>;
+
+    TraceWindowLogic(TraceState &state, CardLink &card, TraceListModel &list,
+                     MacroWindowPort &macro, MessageSink &messages, ProfileAccess &profile,
+                     PostMonitorState postMonitorState);
+
+    const TraceControls &controls() const { return controls_; }
+    int NextFindIndex = -1;
+
+    TraceChoices initialise();
+    // Each returns false when it did nothing (no card session).
+    bool monitorStart();
+    bool monitorStop();
+    // Capture ended by the card or the trace is full; nothing unless monitoring.
+    void StopMonitoring();
+    // index: the selected letter (-1 none); the library refuses a bad index.
+    void frameStart(int index, bool continueChecked);
+    void frameStop();
+    void setAutoScroll(bool checked) { state_.AutoScroll = checked; }
+    void setFrameStartEnabled(bool enable) { controls_.frameStart = enable; }
+    void ClearRecords();
+
+    void shown();
+    void hidden();
+    void destroyed(bool autoScrollChecked, bool continueChecked, bool lapseChecked);
+
+private:
+    void stopSendingForStop();
+
+    TraceState &state_;
+    CardLink &card_;
+    TraceListModel &list_;
+    MacroWindowPort &macro_;
+    MessageSink &messages_;
+    ProfileAccess &profile_;
+    PostMonitorState postMonitorState_;
+    TraceControls controls_;
+};
+
+}  // namespace velmora

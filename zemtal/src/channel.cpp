@@ -1,0 +1,198 @@
+// The two-way channel: commands from the caller to the worker thread, notifications from the
+// worker to the caller's window. Each direction is a FIFO of message copies under its own
+// mutex; the wake-up message is posted after the copy is queued and outside the lock, so a
+// receiver woken by it always finds its message.
+
+// Contracts
+#include "zemtal.h"
+
+// Project
+#include "export.h"
+#include "messagequeue.h"
+#include "platform/debug.h"
+#include "platform/threadqueue.h"
+
+// Standard library
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+
+namespace {
+
+// Below this many waiting messages nothing is ever refused or dropped, whatever the depth.
+constexpr std::size_t MinimumLimit = 65536;
+// The frame notification; every other notification code reports a state change.
+constexpr std::int32_t FrameNotification = 1;
+// A drop is written to the debug output the first time and then every this many drops.
+constexpr std::uint64_t DropReportInterval = 1000;
+
+struct Direction {
+    explicit Direction(std::size_t messageSize) : queue(messageSize) {}
+    std::mutex mutex;
+    zemtal::MessageQueue queue;
+};
+
+std::int32_t CodeOf(const void *message)
+{
+    std::int32_t code = 0;
+    std::memcpy(&code, message, sizeof code);
+    return code;
+}
+
+}  // namespace
+
+struct ZemtalChannel {
+    ZemtalChannel(const char *channelName, NotifyWindow *window, std::uint32_t worker,
+                  std::uint32_t workerMsg, std::uint32_t notifyMsg, std::uint32_t size,
+                  std::int32_t depth)
+        : name(channelName != nullptr ? channelName : ""),
+          notifyWindow(window),
+          workerThreadId(worker),
+          workerMessage(workerMsg),
+          notifyMessage(notifyMsg),
+          messageSize(size),
+          limit(std::max<std::size_t>(depth > 0 ? static_cast<std::size_t>(depth) : 0,
+                                      MinimumLimit)),
+          commands(size),
+          notifications(size)
+    {
+    }
+
+    const std::string name;
+    NotifyWindow *const notifyWindow;  // the caller's; must outlive the channel
+    const std::uint32_t workerThreadId;
+    const std::uint32_t workerMessage;
+    const std::uint32_t notifyMessage;
+    const std::uint32_t messageSize;
+    const std::size_t limit;  // messages waiting per direction before refusing or dropping
+    Direction commands;
+    Direction notifications;
+    std::atomic<std::uint64_t> dropped{0};
+};
+
+namespace {
+
+bool Usable(const ZemtalChannel *channel, const void *message, std::uint32_t size)
+{
+    return channel != nullptr && message != nullptr && size == channel->messageSize;
+}
+
+// False when the queue could not grow; the message is then not queued.
+bool Push(zemtal::MessageQueue &queue, const void *message)
+{
+    try {
+        queue.push(message);
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+std::int32_t Take(Direction &direction, void *buffer)
+{
+    std::lock_guard lock(direction.mutex);
+    return direction.queue.pop(buffer) ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Messages start with an int32 code (the notification rule reads it), so they are at least
+// four bytes long. The worker thread must exist: the channel wakes it for every command.
+ZEMTAL_EXPORT ZemtalChannel *CreateChannel(
+    const char *name, NotifyWindow *notifyWindow, uint32_t workerThreadId,
+    uint32_t workerMessage, uint32_t notifyMessage, uint32_t messageSize, int32_t depth)
+{
+    if (messageSize < sizeof(std::int32_t) || workerThreadId == 0)
+        return nullptr;
+    return new (std::nothrow) ZemtalChannel(name, notifyWindow, workerThreadId, workerMessage,
+                                            notifyMessage, messageSize, depth);
+}
+
+ZEMTAL_EXPORT int32_t CloseChannel(ZemtalChannel *channel)
+{
+    if (channel == nullptr)
+        return 0;
+    delete channel;
+    return 1;
+}
+
+ZEMTAL_EXPORT int32_t PostCommand(ZemtalChannel *channel,
+                                                           const void *message, uint32_t size)
+{
+    if (!Usable(channel, message, size))
+        return 0;
+    Direction &commands = channel->commands;
+    {
+        std::lock_guard lock(commands.mutex);
+        if (commands.queue.size() >= channel->limit)
+            return 0;
+        if (!Push(commands.queue, message))
+            return 0;
+    }
+    if (platform::PostThreadMessage(channel->workerThreadId, channel->workerMessage, 0, 0))
+        return 1;
+    // The worker has no queue any more: nobody will take the command, so withdraw it. Only
+    // this sender appends, so the newest message is ours unless the worker already took
+    // everything, in which case it was delivered after all.
+    std::lock_guard lock(commands.mutex);
+    return commands.queue.dropNewest() ? 0 : 1;
+}
+
+ZEMTAL_EXPORT int32_t TakeCommand(ZemtalChannel *channel,
+                                                           void *buffer, uint32_t size)
+{
+    if (!Usable(channel, buffer, size))
+        return 0;
+    return Take(channel->commands, buffer);
+}
+
+ZEMTAL_EXPORT int32_t PostNotification(ZemtalChannel *channel,
+                                                                const void *message,
+                                                                uint32_t size)
+{
+    if (!Usable(channel, message, size))
+        return 0;
+    Direction &notifications = channel->notifications;
+    {
+        std::lock_guard lock(notifications.mutex);
+        // Past the limit only frames are dropped: a status notification (capture stopped,
+        // sending ended, card error) changes what the caller shows and must arrive.
+        if (notifications.queue.size() >= channel->limit
+            && CodeOf(message) == FrameNotification) {
+            const std::uint64_t count = channel->dropped.fetch_add(1) + 1;
+            if (count == 1 || count % DropReportInterval == 0)
+                platform::DebugOutput("zemtal: channel \"%s\": %zu notifications waiting, "
+                                      "frame notification dropped (%llu dropped so far)",
+                                      channel->name.c_str(), notifications.queue.size(),
+                                      static_cast<unsigned long long>(count));
+            return 0;
+        }
+        if (!Push(notifications.queue, message))
+            return 0;
+    }
+    NotifyWindow *window = channel->notifyWindow;
+    if (window != nullptr && window->post != nullptr)
+        window->post(window->context, channel->notifyMessage, 0, 0);
+    return 1;
+}
+
+ZEMTAL_EXPORT int32_t TakeNotification(ZemtalChannel *channel,
+                                                                void *buffer, uint32_t size)
+{
+    if (!Usable(channel, buffer, size))
+        return 0;
+    return Take(channel->notifications, buffer);
+}
+
+ZEMTAL_EXPORT uint64_t DroppedNotifications(
+    const ZemtalChannel *channel)
+{
+    return channel != nullptr ? channel->dropped.load() : 0;
+}
+
+}  // extern "C"
