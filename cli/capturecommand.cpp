@@ -38,7 +38,7 @@ struct CaptureSettings {
 
 OptionParser CaptureParser()
 {
-    std::vector<OptionSpec> specs = CardOptionSpecs(kWithScenario | kWithMode);
+    std::vector<OptionDefinition> specs = CardOptionDefinitions(kWithScenario | kWithMode);
     specs.push_back({"frames", "N", "stop after N frames"});
     specs.push_back({"seconds", "S", "stop after S seconds (fractions allowed: 0.5)"});
     specs.push_back({"interval", "",
@@ -104,12 +104,14 @@ int RunCapture(const Arguments &args)
         return UsageError("capture", error);
 
     std::unique_ptr<FrameSink> sink;
+    TraceFileFrameSink *fileSink = nullptr;
     if (settings.output) {
         auto file = std::make_unique<TraceFileFrameSink>(*settings.output, settings.outputFormat);
         if (!file->isOpen()) {
             std::fprintf(stderr, "velmora-cli capture: %s\n", file->error().c_str());
             return kExitFileFailure;
         }
+        fileSink = file.get();
         sink = std::move(file);
     } else {
         sink = std::make_unique<TerminalFrameSink>();
@@ -161,6 +163,8 @@ int RunCapture(const Arguments &args)
     runner.close();
     if (!sink->finish() && !sink->error().empty())
         status = kExitFileFailure;
+    if (fileSink && !fileSink->warning().empty())
+        std::fprintf(stderr, "velmora-cli capture: warning: %s\n", fileSink->warning().c_str());
     if (!sink->error().empty())
         std::fprintf(stderr, "velmora-cli capture: %s\n", sink->error().c_str());
     else if (settings.output)

@@ -1,26 +1,18 @@
 #include "cardoptions.h"
 
 // Standard library
-#include <array>
 #include <cstdlib>
 
-// System
-#include <unistd.h>
+// Capture logic
+#include "cardchoice.h"
 
 #include "optionvalues.h"
 
 namespace velmora::cli {
 
-namespace {
-
-constexpr std::array<const char *, 4> kCards = {"sim", "sim-ports", "driver", "ports"};
-constexpr const char *kDriverDevice = "/dev/qrellis0";
-
-}  // namespace
-
-std::vector<OptionSpec> CardOptionSpecs(unsigned set)
+std::vector<OptionDefinition> CardOptionDefinitions(unsigned set)
 {
-    std::vector<OptionSpec> specs = {
+    std::vector<OptionDefinition> specs = {
         {"card", "CARD",
          "sim (simulated card behind the driver path), sim-ports (simulated card behind\n"
          "direct port access), driver (/dev/qrellis0) or ports (direct port access);\n"
@@ -39,10 +31,7 @@ std::vector<OptionSpec> CardOptionSpecs(unsigned set)
 bool ReadCardOptions(const ParsedOptions &options, CardOptions &out, std::string &error)
 {
     if (const std::string *card = options.value("card")) {
-        bool known = false;
-        for (const char *name : kCards)
-            known = known || *card == name;
-        if (!known) {
+        if (!IsKnownCard(*card)) {
             error = "--card: '" + *card + "' is not one of sim, sim-ports, driver, ports";
             return false;
         }
@@ -68,24 +57,13 @@ bool ReadCardOptions(const ParsedOptions &options, CardOptions &out, std::string
 
 std::string EffectiveCard(const CardOptions &options)
 {
-    if (options.card)
-        return *options.card;
-    if (const char *env = std::getenv("BRONDEL_CARD"); env && *env)
-        return env;
-    return access(kDriverDevice, F_OK) == 0 ? "driver" : "sim";
-}
-
-bool IsSimulatedCard(const std::string &card)
-{
-    return card == "sim" || card == "sim-ports";
+    const char *env = std::getenv("BRONDEL_CARD");
+    return ResolveCard(options.card, env ? env : "", DriverDevicePresent());
 }
 
 void ExportCardChoice(const CardOptions &options)
 {
-    if (options.card)
-        setenv("BRONDEL_CARD", options.card->c_str(), 1);
-    if (options.scenario)
-        setenv("BRONDEL_SCENARIO", options.scenario->c_str(), 1);
+    velmora::ExportCardChoice(EffectiveCard(options), options.scenario);
 }
 
 }  // namespace velmora::cli

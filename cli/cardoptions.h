@@ -25,13 +25,12 @@ enum CardOptionSet : unsigned {
     kWithMode = 1u << 1,
 };
 
-std::vector<OptionSpec> CardOptionSpecs(unsigned set);
+std::vector<OptionDefinition> CardOptionDefinitions(unsigned set);
 bool ReadCardOptions(const ParsedOptions &options, CardOptions &out, std::string &error);
 
-// The card the library will choose: the option, else BRONDEL_CARD, else the driver device
-// when it exists, else the simulated card.
+// The card to open: the option, else a known card named by BRONDEL_CARD, else the driver
+// device when it exists, else the simulated card.
 std::string EffectiveCard(const CardOptions &options);
-bool IsSimulatedCard(const std::string &card);
 
 // Hands the card choice and the scenario to the library, which reads them at BQ_Open.
 void ExportCardChoice(const CardOptions &options);

@@ -7,9 +7,11 @@
 
 // Trace files
 #include "tracefilewriter.h"
-#include "tracerecords.h"
+#include "tracerecordsink.h"
+#include "tracerecordsource.h"
 
 #include "commands.h"
+#include "oldtracefit.h"
 #include "optionparser.h"
 #include "tracefileformatchoice.h"
 #include "tracefileloader.h"
@@ -56,6 +58,14 @@ int RunConvert(const Arguments &args)
     if (skipped > 0)
         std::fprintf(stderr, "velmora-cli convert: %zu line(s) of '%s' held no record\n",
                      skipped, in.c_str());
+    if (*outFormat == TraceFileFormat::Old) {
+        std::size_t misfits = 0;
+        for (const FrameRecord &record : records)
+            misfits += FitsOldTraceFile(record) ? 0 : 1;
+        const std::string warning = OldTraceFitWarning(misfits, records.size(), out);
+        if (!warning.empty())
+            std::fprintf(stderr, "velmora-cli convert: warning: %s\n", warning.c_str());
+    }
     bool opened = false;
     if (!WriteTraceFile(out, *outFormat, SpanRecordSource(records), &opened)) {
         std::fprintf(stderr, "velmora-cli convert: %s '%s'\n",

@@ -6,6 +6,10 @@
 // Card library
 #include "brondel.h"
 
+// Capture logic
+#include "cardchoice.h"
+#include "versiontexts.h"
+
 #include "cardoptions.h"
 #include "cardrunner.h"
 #include "commands.h"
@@ -18,7 +22,7 @@ int RunInfo(const Arguments &args)
     const OptionParser parser(
         "info [--card CARD] [--io-address HEX]",
         "Opens the card, prints the hardware, library and driver versions, and closes it.",
-        CardOptionSpecs(kCardOnly));
+        CardOptionDefinitions(kCardOnly));
     ParsedOptions parsed;
     std::string error;
     if (!parser.parse(args, parsed, error))
@@ -35,21 +39,17 @@ int RunInfo(const Arguments &args)
     if (!runner.open())
         return kExitCardFailure;
 
-    std::uint8_t hwMajor = 0, hwMinor = 0, dllMajor = 0, dllMinor = 0, drvLow = 0, drvHigh = 0;
-    BQ_GetHWVer(runner.session(), &hwMajor, &hwMinor);
-    BQ_GetDllVer(runner.session(), &dllMajor, &dllMinor);
-    const bool driverPresent = BQ_GetDrvVer(runner.session(), &drvLow, &drvHigh) == 1;
-
-    std::printf("Korvex H/W Version %01X.%02X\n", hwMajor, hwMinor);
-    std::printf("Korvex DLL Version %2d.%d\n", dllMajor, dllMinor);
-    if (driverPresent)
-        std::printf("Korvex Driver Version %2d.%d\n", drvLow, drvHigh);
-    else
-        std::printf("Korvex have not Driver\n");
+    CardVersions versions;
+    BQ_GetHWVer(runner.session(), &versions.hardwareMajor, &versions.hardwareMinor);
+    BQ_GetDllVer(runner.session(), &versions.libraryMajor, &versions.libraryMinor);
+    versions.driverPresent =
+        BQ_GetDrvVer(runner.session(), &versions.driverMajor, &versions.driverMinor) == 1;
+    const VersionTexts texts = FormatVersionTexts(versions);
+    std::printf("%s\n%s\n%s\n", texts.hardware.c_str(), texts.library.c_str(),
+                texts.driver.c_str());
     const std::string card = EffectiveCard(options);
     if (IsSimulatedCard(card))
-        std::printf("Simulated card (%s): the bus is simulated, not real traffic\n",
-                    card.c_str());
+        std::printf("%s\n", kSimulatedBusLine);
     runner.close();
     return kExitOk;
 }

@@ -13,7 +13,7 @@ const std::string *ParsedOptions::value(std::string_view name) const
 }
 
 OptionParser::OptionParser(std::string usage, std::string summary,
-                           std::vector<OptionSpec> options,
+                           std::vector<OptionDefinition> options,
                            std::vector<std::string> positionalNames)
     : usage_(std::move(usage)),
       summary_(std::move(summary)),
@@ -22,10 +22,10 @@ OptionParser::OptionParser(std::string usage, std::string summary,
 {
 }
 
-const OptionSpec *OptionParser::find(std::string_view name) const
+const OptionDefinition *OptionParser::find(std::string_view name) const
 {
     auto it = std::find_if(options_.begin(), options_.end(),
-                           [name](const OptionSpec &spec) { return spec.name == name; });
+                           [name](const OptionDefinition &option) { return option.name == name; });
     return it == options_.end() ? nullptr : &*it;
 }
 
@@ -60,8 +60,8 @@ bool OptionParser::parse(const std::vector<std::string> &args, ParsedOptions &ou
             name.resize(eq);
             inlineValue = true;
         }
-        const OptionSpec *spec = find(name);
-        if (!spec) {
+        const OptionDefinition *option = find(name);
+        if (!option) {
             error = "unknown option '--" + name + "'";
             return false;
         }
@@ -69,14 +69,14 @@ bool OptionParser::parse(const std::vector<std::string> &args, ParsedOptions &ou
             error = "option '--" + name + "' given more than once";
             return false;
         }
-        if (spec->valueName.empty()) {
+        if (option->valueName.empty()) {
             if (inlineValue) {
                 error = "option '--" + name + "' takes no value";
                 return false;
             }
         } else if (!inlineValue) {
             if (i + 1 >= args.size()) {
-                error = "option '--" + name + "' needs a value (" + spec->valueName + ")";
+                error = "option '--" + name + "' needs a value (" + option->valueName + ")";
                 return false;
             }
             value = args[++i];
@@ -102,8 +102,8 @@ std::string OptionParser::help() const
     if (!options_.empty()) {
         text += "\nOptions:\n";
         std::size_t width = 0;
-        for (const OptionSpec &spec : options_) {
-            std::size_t w = spec.name.size() + 2 + (spec.valueName.empty() ? 0 : spec.valueName.size() + 1);
+        for (const OptionDefinition &option : options_) {
+            std::size_t w = option.name.size() + 2 + (option.valueName.empty() ? 0 : option.valueName.size() + 1);
             width = std::max(width, w);
         }
         width = std::max<std::size_t>(width, 6);  // "--help"
@@ -117,11 +117,11 @@ std::string OptionParser::help() const
             }
             text += '\n';
         };
-        for (const OptionSpec &spec : options_) {
-            std::string head = "--" + spec.name;
-            if (!spec.valueName.empty())
-                head += ' ' + spec.valueName;
-            line(head, spec.help);
+        for (const OptionDefinition &option : options_) {
+            std::string head = "--" + option.name;
+            if (!option.valueName.empty())
+                head += ' ' + option.valueName;
+            line(head, option.help);
         }
         line("--help", "show this help and exit");
     }

@@ -10,7 +10,7 @@
 
 namespace velmora::cli {
 
-struct OptionSpec {
+struct OptionDefinition {
     std::string name;       // without the leading "--"
     std::string valueName;  // empty: a flag that takes no value
     std::string help;
@@ -35,7 +35,7 @@ class OptionParser {
 public:
     // `usage` is the synopsis after "velmora-cli", `summary` one paragraph on what the
     // command does; `positionalNames` names the positional arguments, all required.
-    OptionParser(std::string usage, std::string summary, std::vector<OptionSpec> options,
+    OptionParser(std::string usage, std::string summary, std::vector<OptionDefinition> options,
                  std::vector<std::string> positionalNames = {});
 
     // Parses the arguments after the command word. "--help" or "-h" anywhere only sets
@@ -47,11 +47,11 @@ public:
     std::string help() const;
 
 private:
-    const OptionSpec *find(std::string_view name) const;
+    const OptionDefinition *find(std::string_view name) const;
 
     std::string usage_;
     std::string summary_;
-    std::vector<OptionSpec> options_;
+    std::vector<OptionDefinition> options_;
     std::vector<std::string> positionalNames_;
 };
 

@@ -57,9 +57,11 @@ std::optional<std::uint64_t> ParseDecimal(std::string_view text, std::uint64_t m
         if (c < '0' || c > '9')
             return std::nullopt;
         const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (max - digit) / 10)
+        if (value > (UINT64_MAX - digit) / 10)
             return std::nullopt;
         value = value * 10 + digit;
+        if (value > max)
+            return std::nullopt;
     }
     if (value < min)
         return std::nullopt;

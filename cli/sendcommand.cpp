@@ -37,7 +37,7 @@ struct SendSettings {
 
 OptionParser SendParser()
 {
-    std::vector<OptionSpec> specs = CardOptionSpecs(kWithScenario | kWithMode);
+    std::vector<OptionDefinition> specs = CardOptionDefinitions(kWithScenario | kWithMode);
     specs.push_back({"slave", "HEX", "destination address, 0 to FFF (required)"});
     specs.push_back({"broadcast", "", "send as a broadcast frame (default: individual)"});
     specs.push_back({"master", "HEX", "the card's own address while sending (default 111)"});

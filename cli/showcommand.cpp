@@ -4,7 +4,7 @@
 #include <cstdio>
 
 // Trace files
-#include "tracerecords.h"
+#include "tracerecordsink.h"
 
 #include "commands.h"
 #include "optionparser.h"

@@ -2,6 +2,7 @@
 // trace file or a text log.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Trace files
@@ -21,11 +22,17 @@ public:
     bool add(const FrameRecord &record) override;
     bool finish() override;
     const std::string &error() const override { return error_; }
+    // After finish(): a warning about records the format cannot hold, or empty.
+    const std::string &warning() const { return warning_; }
 
 private:
     std::string path_;
+    TraceFileFormat format_;
     TraceFileWriter writer_;
+    std::size_t records_ = 0;
+    std::size_t misfits_ = 0;
     std::string error_;
+    std::string warning_;
 };
 
 }  // namespace velmora::cli

@@ -5,7 +5,7 @@
 #include <string>
 
 // Trace files
-#include "tracerecords.h"
+#include "tracerecordsink.h"
 
 namespace velmora::cli {
 

@@ -10,7 +10,8 @@
 #include "brondel.h"
 #include "textfilereader.h"
 #include "tracedatafile.h"
-#include "tracerecords.h"
+#include "framerecordfields.h"
+#include "tracerecordsink.h"
 
 namespace velmora {
 

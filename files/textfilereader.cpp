@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+// System
+#include <sys/stat.h>
+
 namespace velmora {
 
 namespace {
@@ -17,6 +20,10 @@ constexpr std::size_t kLargestLimit = std::size_t(1) << 24;
 TextFileReader::TextFileReader(const std::string &path)
     : file_(std::fopen(path.c_str(), "rb")), fromFile_(true)
 {
+    // A folder opens for reading here but is no file to read.
+    struct stat status;
+    if (file_ && (fstat(fileno(file_.get()), &status) != 0 || S_ISDIR(status.st_mode)))
+        file_.reset();
     atEnd_ = file_ == nullptr;
 }
 
@@ -33,7 +40,8 @@ void TextFileReader::fill(std::size_t wanted)
 {
     if (atEnd_ || end_ - pos_ >= wanted)
         return;
-    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    if (end_ > pos_)
+        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
     const std::size_t size = std::max(kChunk, wanted * 2);

@@ -39,9 +39,61 @@ char ReadMark(std::string_view token)
     return token[0] == 'N' ? ' ' : token[0];
 }
 
+// Tokens as the writer makes them are plain digits; those are converted here directly, and
+// any other token (sign, prefix, blanks, letters) by the lenient reading, with the same result.
+constexpr struct HexDigits {
+    unsigned char value[256] = {};
+    constexpr HexDigits()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = 0xFF;
+        for (int d = 0; d < 10; ++d)
+            value['0' + d] = static_cast<unsigned char>(d);
+        for (int d = 0; d < 6; ++d)
+            value['A' + d] = value['a' + d] = static_cast<unsigned char>(10 + d);
+    }
+} kHexDigits{};
+
 std::uint32_t Hex(std::string_view token)
 {
+    if (token.size() <= 8) {
+        std::uint32_t value = 0;
+        for (const char c : token) {
+            const unsigned d = kHexDigits.value[static_cast<unsigned char>(c)];
+            if (d > 15)
+                return ReadUnsignedNumber(token, 16);
+            value = value << 4 | d;
+        }
+        return value;
+    }
     return ReadUnsignedNumber(token, 16);
+}
+
+std::uint32_t Decimal(std::string_view token)
+{
+    // At most 11 characters: no overflow of 64 bits.
+    std::uint64_t value = 0;
+    for (const char c : token) {
+        if (c < '0' || c > '9')
+            return ReadUnsignedNumber(token, 10);
+        value = value * 10 + std::uint64_t(c - '0');
+    }
+    return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(value);
+}
+
+// A single digit reads the same in every base the automatic base can choose.
+std::uint32_t AutomaticUnsigned(std::string_view token)
+{
+    if (token.size() == 1 && token[0] >= '0' && token[0] <= '7')
+        return std::uint32_t(token[0] - '0');
+    return ReadUnsignedNumber(token, 0);
+}
+
+std::int32_t AutomaticSigned(std::string_view token)
+{
+    if (token.size() == 1 && token[0] >= '0' && token[0] <= '7')
+        return token[0] - '0';
+    return ReadSignedNumber(token, 0);
 }
 
 }  // namespace
@@ -75,9 +127,12 @@ char *FormatTraceDataLine(const FrameRecord &r, char *out)
     out = PutMark(out, r.sizeMark);
     const int count = StoredDataCount(r);
     for (int i = 0; i < count; ++i) {
-        out = PutHex(out, r.data[i], 2);
-        *out++ = ' ';
-        out = PutMark(out, r.dataMark[i]);
+        out[0] = "0123456789ABCDEF"[r.data[i] >> 4];
+        out[1] = "0123456789ABCDEF"[r.data[i] & 0xF];
+        out[2] = ' ';
+        out[3] = WrittenMark(r.dataMark[i]);
+        out[4] = ' ';
+        out += 5;
     }
     return out;
 }
@@ -98,12 +153,12 @@ bool ReadTraceDataLine(std::string_view line, FrameRecord &record)
     }
     static const FrameRecord kCleared = ClearedTraceRecord();
     record = kCleared;
-    record.highlight = ReadSignedNumber(head[0], 0);
-    record.error = ReadSignedNumber(head[1], 0);
-    record.extEvent = ReadSignedNumber(head[2], 0);
+    record.highlight = AutomaticSigned(head[0]);
+    record.error = AutomaticSigned(head[1]);
+    record.extEvent = AutomaticSigned(head[2]);
     record.seq = Hex(head[3]);
-    record.time = ReadUnsignedNumber(head[4], 10);
-    record.broadcast = std::uint8_t(ReadUnsignedNumber(head[5], 0));
+    record.time = Decimal(head[4]);
+    record.broadcast = std::uint8_t(AutomaticUnsigned(head[5]));
     record.broadcastMark = ReadMark(head[6]);
     record.master = std::uint16_t(Hex(head[7]));
     record.masterMark = ReadMark(head[8]);
@@ -118,6 +173,18 @@ bool ReadTraceDataLine(std::string_view line, FrameRecord &record)
     int count = 0;
     std::string_view token;
     for (; count < 256; ++count) {
+        // The writer's own layout, "HH M" and a separator, taken in one step.
+        const std::string_view rest = tokens.rest();
+        if (rest.size() >= 4 && kHexDigits.value[static_cast<unsigned char>(rest[0])] < 16 &&
+            kHexDigits.value[static_cast<unsigned char>(rest[1])] < 16 &&
+            TokenReader::IsSeparator(rest[2]) && TokenReader::IsTokenChar(rest[3]) &&
+            (rest.size() == 4 || TokenReader::IsSeparator(rest[4]))) {
+            record.data[count] = std::uint8_t(kHexDigits.value[static_cast<unsigned char>(rest[0])] << 4 |
+                                              kHexDigits.value[static_cast<unsigned char>(rest[1])]);
+            record.dataMark[count] = rest[3] == 'N' ? ' ' : rest[3];
+            tokens.skip(4);
+            continue;
+        }
         if (!tokens.next(token))
             break;
         record.data[count] = std::uint8_t(Hex(token));

@@ -8,7 +8,8 @@
 
 #include "brondel.h"
 #include "textfilereader.h"
-#include "tracerecords.h"
+#include "framerecordfields.h"
+#include "tracerecordsink.h"
 
 namespace velmora {
 

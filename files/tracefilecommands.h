@@ -10,7 +10,8 @@
 #include <string_view>
 
 #include "tracefileformat.h"
-#include "tracerecords.h"
+#include "tracerecordsink.h"
+#include "tracerecordsource.h"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@
 #include "brondel.h"
 #include "textfilewriter.h"
 #include "tracefileformat.h"
-#include "tracerecords.h"
+#include "tracerecordsource.h"
 
 namespace velmora {
 

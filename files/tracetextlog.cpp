@@ -2,7 +2,7 @@
 
 // Project
 #include "textformat.h"
-#include "tracerecords.h"
+#include "framerecordfields.h"
 
 namespace velmora {
 

@@ -55,14 +55,14 @@ Bus::Bus(Scenario scenario, CardModel &card)
 {
     for (const auto &p : scenario_.periodic) {
         Generator g;
-        g.spec = p;
+        g.def = p;
         g.cycleStartUs = Us(p.startMs);
         g.nextUs = g.cycleStartUs + (p.jitterMs > 0 ? random_.below(Us(p.jitterMs) + 1) : 0);
         generators_.push_back(g);
     }
     for (const auto &p : scenario_.triggerPulses) {
         PulseState s;
-        s.spec = p;
+        s.def = p;
         s.nextUs = Us(p.startMs);
         pulses_.push_back(s);
         if (!p.level)
@@ -249,13 +249,13 @@ void Bus::runTriggers(std::uint64_t t)
     for (auto &p : pulses_) {
         while (p.nextUs <= t) {
             if (!p.inPulse) {
-                inputChanged(p.spec.input, p.spec.level);
+                inputChanged(p.def.input, p.def.level);
                 p.inPulse = true;
-                p.nextUs += Us(p.spec.widthMs);
+                p.nextUs += Us(p.def.widthMs);
             } else {
-                inputChanged(p.spec.input, !p.spec.level);
+                inputChanged(p.def.input, !p.def.level);
                 p.inPulse = false;
-                p.nextUs += Us(p.spec.periodMs) - Us(p.spec.widthMs);
+                p.nextUs += Us(p.def.periodMs) - Us(p.def.widthMs);
             }
         }
     }
@@ -276,39 +276,39 @@ void Bus::materialiseGenerators(std::uint64_t t)
         while (!g.done && g.nextUs <= t) {
             const std::size_t waiting = static_cast<std::size_t>(std::count_if(
                 pending_.begin(), pending_.end(),
-                [&](const Pending &p) { return !p.fromChip && p.from == g.spec.from; }));
+                [&](const Pending &p) { return !p.fromChip && p.from == g.def.from; }));
             if (waiting < MaxPendingPerUnit) {
                 Pending p;
                 p.due = g.nextUs;
                 p.order = order_++;
-                p.broadcast = g.spec.broadcast;
-                p.from = g.spec.from;
-                p.to = g.spec.to == CardAddress ? card_.chip().ownAddress() : g.spec.to;
-                p.control = g.spec.control;
-                p.data = makeData(g.spec.data);
+                p.broadcast = g.def.broadcast;
+                p.from = g.def.from;
+                p.to = g.def.to == CardAddress ? card_.chip().ownAddress() : g.def.to;
+                p.control = g.def.control;
+                p.data = makeData(g.def.data);
                 p.retriesLeft = scenario_.headerRetries;
                 pending_.push_back(std::move(p));
             }
             // The next frame keeps to the period's grid; jitter only delays single frames.
             ++g.sentInCycle;
             std::uint64_t nominal;
-            if (g.spec.count > 0 && g.sentInCycle >= g.spec.count) {
-                if (g.spec.cycleMs <= 0) {
+            if (g.def.count > 0 && g.sentInCycle >= g.def.count) {
+                if (g.def.cycleMs <= 0) {
                     g.done = true;
                     break;
                 }
-                g.cycleStartUs += Us(g.spec.cycleMs);
+                g.cycleStartUs += Us(g.def.cycleMs);
                 g.sentInCycle = 0;
                 nominal = g.cycleStartUs;
             } else {
-                nominal = g.cycleStartUs + g.sentInCycle * Us(g.spec.periodMs);
+                nominal = g.cycleStartUs + g.sentInCycle * Us(g.def.periodMs);
             }
-            if (g.spec.count == 0 && g.sentInCycle >= 1000000) {
+            if (g.def.count == 0 && g.sentInCycle >= 1000000) {
                 // Keeps the counter small on long runs without moving the grid.
-                g.cycleStartUs += g.sentInCycle * Us(g.spec.periodMs);
+                g.cycleStartUs += g.sentInCycle * Us(g.def.periodMs);
                 g.sentInCycle = 0;
             }
-            g.nextUs = nominal + (g.spec.jitterMs > 0 ? random_.below(Us(g.spec.jitterMs) + 1) : 0);
+            g.nextUs = nominal + (g.def.jitterMs > 0 ? random_.below(Us(g.def.jitterMs) + 1) : 0);
         }
     }
 }
@@ -424,8 +424,8 @@ void Bus::buildFrame(const Pending &p, std::uint64_t t0)
     const std::uint32_t stamp = static_cast<std::uint32_t>(t0);
 
     auto emit = [&](std::uint16_t kind, std::uint16_t value, std::uint16_t bits, double endUs,
-                    std::uint16_t time) {
-        if (bits & (field::Parity | field::Ack | field::Timing))
+                    std::uint16_t time, bool endField = false) {
+        if (!endField && (bits & (field::Parity | field::Ack | field::Timing)))
             bits |= field::Error;
         if (failing)
             bits |= field::Error;
@@ -463,7 +463,9 @@ void Bus::buildFrame(const Pending &p, std::uint64_t t0)
         bits |= field::Parity;
     bool headerNak = false;
     if (individual && (masterBad || parityAt == 2 || ackAt == 2 || !slavePresent)) {
-        bits |= field::Ack;
+        // Not acknowledged; a parity error already tells why.
+        if (!(bits & field::Parity))
+            bits |= field::Ack;
         headerNak = true;
     }
     emit(field::Slave, p.to, bits, at, low(at));
@@ -552,7 +554,7 @@ void Bus::buildFrame(const Pending &p, std::uint64_t t0)
                 if (!failing || !cut) {
                     // The line falls idle: the card closes the frame with an end field.
                     at += tm.bitUs;
-                    emit(field::Data, 0, field::Timing | (k < size ? field::Error : 0), at, low(at));
+                    emit(field::Data, 0, field::Timing | (k < size ? field::Error : 0), at, low(at), true);
                 }
             }
         }

@@ -57,7 +57,7 @@ private:
         bool fromChip = false;
     };
     struct Generator {
-        PeriodicFrame spec;
+        PeriodicFrame def;
         std::uint64_t nextUs = 0;
         std::uint32_t sentInCycle = 0;
         std::uint64_t cycleStartUs = 0;
@@ -68,7 +68,7 @@ private:
         Field field;
     };
     struct PulseState {
-        TriggerPulse spec;
+        TriggerPulse def;
         std::uint64_t nextUs = 0;
         bool inPulse = false;
     };

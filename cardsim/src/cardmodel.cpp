@@ -66,7 +66,6 @@ void CardModel::onStatusRead()
         }
         break;
     }
-    chip_.onStatusRead();
 }
 
 std::uint16_t CardModel::readStatus()
@@ -79,6 +78,8 @@ std::uint16_t CardModel::readStatus()
         s |= status::BufferEmpty;
     if (buffer_.overflow())
         s |= status::Overflow;
+    // An access shows not-ready to one status read, then completes.
+    chip_.onStatusRead();
     return s;
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 // Own
-#include "brondel.h"
+#include "exports.h"
 
 // Standard library
 #include <cstdint>

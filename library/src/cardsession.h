@@ -9,7 +9,7 @@
 #pragma once
 
 // Own
-#include "brondel.h"
+#include "exports.h"
 
 // Platform
 #include "platform/semaphore.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 // Own
-#include "brondel.h"
+#include "exports.h"
 
 namespace brondel {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 // Own
-#include "brondel.h"
+#include "exports.h"
 
 // Standard library
 #include <cstdint>

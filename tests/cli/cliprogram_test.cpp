@@ -151,7 +151,7 @@ TEST_F(CliProgram, InfoPrintsTheVersionTexts)
             << lines[0];
         EXPECT_EQ(lines[1], "Korvex DLL Version  1.4");
         EXPECT_TRUE(std::regex_match(lines[2], std::regex(c.driverLine))) << lines[2];
-        EXPECT_NE(lines[3].find("simulated"), std::string::npos) << lines[3];
+        EXPECT_EQ(lines[3], "Simulated bus: no card is attached");
     }
 }
 
@@ -243,13 +243,28 @@ TEST_F(CliProgram, SendShowsItsOwnFramesOnTheBus)
     const Result r = run({"send", "--card", "sim", "--slave", "1F1", "--data", "01 02", "--count",
                           "3", "--interval", "100", "--capture"});
     ASSERT_EQ(r.status, 0) << r.err;
-    int own = 0;
+    // The card sends from its own address 111; no unit 1F1 is on the default bus, so the
+    // slave address is not acknowledged and each frame ends after its header.
+    const std::regex own(R"(^\d{5} (\d{10}) 1 111 1F1.*)");
+    std::vector<unsigned long> times;
     for (const std::string &line : Lines(r.out)) {
         EXPECT_TRUE(std::regex_match(line, kFrameLine)) << line;
-        if (line.substr(17) == "1 111 1F1 F 02 01 02 ")
-            ++own;
+        std::smatch m;
+        if (std::regex_match(line, m, own))
+            times.push_back(std::stoul(m[1]));
     }
-    EXPECT_EQ(own, 3) << r.out;
+    ASSERT_EQ(times.size(), 3u) << r.out;
+    EXPECT_LT(times[0], times[1]);
+    EXPECT_LT(times[1], times[2]);
+}
+
+TEST_F(CliProgram, SendWithoutCaptureWaitsForTheEndOfSending)
+{
+    const Result r = run({"send", "--card", "sim", "--slave", "440", "--control", "E",
+                          "--count", "2", "--interval", "10"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(CliProgram, CaptureToATraceFileConvertsToATextLog)
@@ -280,14 +295,22 @@ TEST_F(CliProgram, ShowPrintsASavedCaptureAsItWasCaptured)
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.out, terminal.out);
 
-    // The old trace file keeps what it can hold; every record survives as a frame line.
-    ASSERT_EQ(run({"convert", ie2, iel}).status, 0);
+    // The old trace file holds times below 1000000 only: the first second of the default
+    // bus survives it unchanged, a longer capture is written with a warning.
+    const Result shortCapture = run({"capture", "--card", "sim", "--frames", "15", "--output", iel});
+    ASSERT_EQ(shortCapture.status, 0) << shortCapture.err;
+    EXPECT_EQ(shortCapture.err, "");
     const Result old = run({"show", iel});
     ASSERT_EQ(old.status, 0) << old.err;
-    const auto lines = Lines(old.out);
-    ASSERT_EQ(lines.size(), 200u);
-    for (const std::string &line : lines)
-        EXPECT_TRUE(std::regex_match(line, kFrameLine)) << line;
+    const auto lines = Lines(terminal.out);
+    std::string first15;
+    for (std::size_t i = 0; i < 15; ++i)
+        first15 += lines[i] + "\n";
+    EXPECT_EQ(old.out, first15);
+
+    const Result longConvert = run({"convert", ie2, iel});
+    EXPECT_EQ(longConvert.status, 0) << longConvert.err;
+    EXPECT_NE(longConvert.err.find("records do not fit"), std::string::npos) << longConvert.err;
 }
 
 TEST_F(CliProgram, FileCommandsReportFilesTheyCannotUse)

@@ -85,7 +85,7 @@ TEST(OptionValues, RefusalsNameTheOptionAndTheRange)
 {
     ParsedOptions parsed;
     std::string error;
-    const OptionParser parser("x", "x", CardOptionSpecs(kWithMode | kWithScenario));
+    const OptionParser parser("x", "x", CardOptionDefinitions(kWithMode | kWithScenario));
     ASSERT_TRUE(parser.parse({"--io-address", "3G0", "--mode", "3", "--card", "simx"}, parsed,
                              error));
     std::uint32_t hex = 7;
@@ -102,7 +102,7 @@ TEST(OptionValues, RefusalsNameTheOptionAndTheRange)
 
 TEST(OptionValues, CardOptionsDefaultsAndValues)
 {
-    const OptionParser parser("x", "x", CardOptionSpecs(kWithMode | kWithScenario));
+    const OptionParser parser("x", "x", CardOptionDefinitions(kWithMode | kWithScenario));
     ParsedOptions parsed;
     std::string error;
     CardOptions card;
@@ -121,7 +121,7 @@ TEST(OptionValues, CardOptionsDefaultsAndValues)
     EXPECT_EQ(card.ioAddress, 0x300);
     EXPECT_EQ(card.mode, 2);
     EXPECT_EQ(card.scenario, "busy.scn");
-    EXPECT_TRUE(IsSimulatedCard(EffectiveCard(card)));
+    EXPECT_EQ(EffectiveCard(card), "sim-ports");
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "brondel.h"
-#include "tracerecords.h"
+#include "framerecordfields.h"
+#include "tracerecordsink.h"
+#include "tracerecordsource.h"
 
 namespace velmora::test {
 

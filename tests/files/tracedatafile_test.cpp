@@ -156,6 +156,29 @@ TEST(TraceDataFile, ReadingLines)
     }
 }
 
+TEST(TraceDataFile, DataEntriesReadAlikeInAnyLayout)
+{
+    const std::string head = "0 0 0 1 1 1 N 1 N 1 N 1 N 3 N ";
+    const std::string layouts[] = {
+        "0A p 0B N 0C a ",
+        "0A\tp 0B  N\t0C a",
+        "0xA pq 00B Nx C a\r",
+        "+A p 0000000000B N c a",
+    };
+    for (const auto &layout : layouts) {
+        FrameRecord r;
+        ASSERT_TRUE(ReadTraceDataLine(head + layout, r)) << layout;
+        ASSERT_EQ(r.dataCount, 3) << layout;
+        EXPECT_EQ(r.data[0], 0x0A) << layout;
+        EXPECT_EQ(r.data[1], 0x0B) << layout;
+        EXPECT_EQ(r.data[2], 0x0C) << layout;
+        EXPECT_EQ(std::string(r.dataMark, 3), "p a") << layout;
+    }
+    FrameRecord r;
+    ASSERT_TRUE(ReadTraceDataLine(head + "0A p 0B N 0C", r));
+    EXPECT_EQ(r.dataCount, 2);
+}
+
 TEST(TraceDataFile, AValueWithoutItsMarkIsStoredButNotCounted)
 {
     FrameRecord r;

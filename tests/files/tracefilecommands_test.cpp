@@ -90,6 +90,25 @@ TEST(TraceSave, Failures)
     }
 }
 
+TEST(TraceSave, PathsLongerThan256Characters)
+{
+    test::TempDir dir;
+    std::filesystem::path folder = dir.path();
+    for (int i = 0; i < 3; ++i)
+        folder /= std::string(120, char('a' + i)) + ".d";
+    std::filesystem::create_directories(folder);
+    const std::string chosen = (folder / std::string(100, 'n')).string();
+    ASSERT_GT(chosen.size(), 400u);
+    const std::vector<FrameRecord> records = SomeRecords();
+    const SaveOutcome outcome = SaveTrace(SpanRecordSource(records), chosen, "", 2);
+    ASSERT_TRUE(outcome.written) << outcome.message;
+    EXPECT_EQ(outcome.target.path, chosen + ".iel");
+    std::vector<FrameRecord> loaded;
+    VectorRecordSink sink(loaded);
+    EXPECT_TRUE(LoadTrace(outcome.target.path, sink).loaded);
+    EXPECT_EQ(loaded.size(), 2u);
+}
+
 TEST(TraceLoad, ReaderByExtensionAlone)
 {
     struct Case {
@@ -112,6 +131,7 @@ TEST(TraceLoad, FailuresWithTheirEffectOnTheTrace)
 
     test::TempDir dir;
     test::WriteWholeFile(dir.file("trace.Ie2"), "TRC2\r\n");
+    std::filesystem::create_directories(dir.path() / "folder.ie2");
     struct Case {
         std::string path;
         const char *message;
@@ -120,6 +140,7 @@ TEST(TraceLoad, FailuresWithTheirEffectOnTheTrace)
         {dir.file("trace.txt"), "Invalid File Name!!"},
         {dir.file("absent.ie2"), "File not found!!"},
         {dir.file("absent.iel"), "File not found!!"},
+        {dir.path().string() + "/folder.ie2", "File not found!!"},
         {test::Fixture("oldline.ie2"), "Illegal format or Old format file!!"},
     };
     for (const auto &c : cases) {

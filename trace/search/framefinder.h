@@ -5,7 +5,7 @@
 #include <string>
 
 #include "findpattern.h"
-#include "tracerecords.h"
+#include "tracerecordsource.h"
 
 namespace velmora {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tracerecords.h"
+#include "tracerecordsource.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "findpattern.h"
-#include "tracerecords.h"
+#include "framerecordfields.h"
 
 namespace {
 

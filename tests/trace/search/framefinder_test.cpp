@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framefinder.h"
-#include "tracerecords.h"
+#include "framerecordfields.h"
+#include "tracerecordsource.h"
 
 namespace {
 

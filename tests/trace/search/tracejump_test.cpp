@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "tracejump.h"
-#include "tracerecords.h"
+#include "framerecordfields.h"
+#include "tracerecordsource.h"
 
 namespace {
 
@@ -60,8 +61,9 @@ TEST(TraceJump, Targets)
     for (const auto &c : cases) {
         const JumpOutcome outcome = JumpInTrace(SpanRecordSource(*c.trace), c.target, c.number);
         EXPECT_EQ(outcome.changeSelection, c.change) << c.what;
-        if (c.change)
+        if (c.change) {
             EXPECT_EQ(outcome.selectIndex, c.index) << c.what;
+        }
         EXPECT_EQ(outcome.message, c.message) << c.what;
     }
     EXPECT_EQ(JumpInTrace(SpanRecordSource(records), JumpTarget::Number, ReadJumpNumber("0x1")).selectIndex, 2);

@@ -1,0 +1,50 @@
+#include "cinitdlg.h"
+
+#include "dialogfont.h"
+#include "ui_cinitdlg.h"
+
+namespace velmora {
+
+CInitDlg::CInitDlg(const ConfigSettings &settings, bool ioAddressRowVisible, QWidget *parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::CInitDlg>()), settings_(settings)
+{
+    ui_->setupUi(this);
+    ApplyDialogFont(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    connect(ui_->setupButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    const InitDialogControls c = ControlsForSettings(settings);
+    ui_->overWrite->setChecked(c.overWrite);
+    ui_->memoryFull->setChecked(!c.overWrite);
+    QRadioButton *modes[3] = {ui_->mode0, ui_->mode1, ui_->mode2};
+    modes[c.modeButton]->setChecked(true);
+    ui_->sizeEdit->setText(QString::fromStdString(c.sizeText));
+    ui_->ioEdit->setText(QString::fromStdString(c.ioText));
+    ui_->ioLabel->setVisible(ioAddressRowVisible);
+    ui_->ioEdit->setVisible(ioAddressRowVisible);
+    ui_->hLabel->setVisible(ioAddressRowVisible);
+}
+
+CInitDlg::~CInitDlg() = default;
+
+void CInitDlg::done(int result)
+{
+    InitDialogControls c;
+    c.overWrite = !ui_->memoryFull->isChecked();
+    c.modeButton = ui_->mode2->isChecked() ? 2 : ui_->mode1->isChecked() ? 1 : 0;
+    c.sizeText = ui_->sizeEdit->text().toStdString();
+    c.ioText = ui_->ioEdit->text().toStdString();
+    settings_ = SettingsFromControls(c);
+    QDialog::done(result);
+}
+
+bool RunInitDialog(QWidget *parent, ConfigSettings &settings, bool ioAddressRowVisible)
+{
+    CInitDlg dialog(settings, ioAddressRowVisible, parent);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted)
+        settings = dialog.settings();
+    return accepted;
+}
+
+}  // namespace velmora

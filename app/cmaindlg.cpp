@@ -1,0 +1,305 @@
+#include "cmaindlg.h"
+
+// Qt
+#include <QAction>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "cardopening.h"
+#include "cinitdlg.h"
+#include "ctracedlg.h"
+#include "cversiondlg.h"
+#include "dialogfont.h"
+#include "placeholdermacrowindow.h"
+#include "qtmessagesink.h"
+#include "ui_cmaindlg.h"
+
+namespace velmora {
+
+namespace {
+
+struct MenuEntry {
+    const char *menu;
+    const char *submenu;  // null: directly in the menu
+    const char *text;     // null: a separator
+    int command;
+};
+
+// Menu 129.
+constexpr MenuEntry kMenu[] = {
+    {"System", nullptr, "Exit", command::Exit},
+    {"Function", "Trigger", "Load Data", command::TriggerLoad},
+    {"Function", "Trigger", "Save Data", command::TriggerSave},
+    {"Function", "Frame", "Load Data", command::FrameLoad},
+    {"Function", "Frame", "Save Data", command::FrameSave},
+    {"Function", "Trace", "Load Data", command::TraceLoad},
+    {"Function", "Trace", "Save Data", command::TraceSave},
+    {"Function", nullptr, nullptr, 0},
+    {"Function", nullptr, "Macro", command::MacroMenu},
+    {"Monitor", nullptr, "Trigger Conditions", command::TriggerConditions},
+    {"Monitor", nullptr, "Frame Conditions", command::FrameConditions},
+    {"Monitor", nullptr, "Event Action", command::EventActions},
+    {"Monitor", nullptr, "External Trigger Setting", command::ExternalTrigger},
+    {"Monitor", nullptr, "Noise Setting", command::NoiseSetting},
+    {"Monitor", nullptr, nullptr, 0},
+    {"Monitor", nullptr, "Trace", command::TraceMenu},
+    {"Help", nullptr, "Version Information", command::VersionInformation},
+};
+
+}  // namespace
+
+CMainDlg::CMainDlg(const MainDlgSetup &setup)
+    : QDialog(nullptr), setup_(setup), ui_(std::make_unique<Ui::CMainDlgBar>()), port_(this)
+{
+    // The base initialisation: the bar of buttons under the menu.
+    auto *bar = new QWidget(this);
+    ui_->setupUi(bar);
+    bar->setFixedSize(bar->size());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    menuBar_ = new QMenuBar(this);
+    layout->setMenuBar(menuBar_);
+    layout->addWidget(bar);
+    buildMenu();
+    for (QPushButton *button : bar->findChildren<QPushButton *>()) {
+        const int id = button->property("controlId").toInt();
+        connect(button, &QPushButton::clicked, this, [this, id] { runCommand(id); });
+    }
+    ApplyDialogFont(this);
+    setWindowTitle(QStringLiteral("Velmora")
+                   + (setup_.simulatedBus ? QStringLiteral(" (simulated bus)") : QString()));
+    setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    state_.AutoScroll = false;
+    card_.functions = setup_.card;
+    macroWindow_ = std::make_unique<PlaceholderMacroWindow>(this);
+    CTraceDlg::Links links;
+    links.state = &state_;
+    links.card = &card_;
+    links.macro = macroWindow_.get();
+    links.messages = setup_.messages;
+    links.profile = setup_.profile;
+    links.mainWindow = this;
+    links.eventActionEnables = [this] {
+        return setup_.conditions ? setup_.conditions->eventActionEnables()
+                                 : std::array<std::int32_t, 5>{};
+    };
+    links.showMacroWindow = [this] { ShowMacroWindow(); };
+    traceWindow_ = std::make_unique<CTraceDlg>(links, this);
+    session_ = std::make_unique<CaptureSession>(state_, card_, traceWindow_->traceList(),
+                                                *traceWindow_, static_cast<SessionShell &>(*this),
+                                                *setup_.messages);
+
+    const ConfigSettings stored = ConfigSettings::read(*setup_.profile);
+    // The shared state starts afresh (the numbering restarts with each capture).
+    initFailed_ = false;
+    card_.CardHandle = nullptr;
+    state_.FrameSending = false;
+    state_.MacroExecuting = false;
+
+    CardOpenRequest request;
+    request.settings = stored;
+    request.card = setup_.cardChoice;
+    request.notifyWindow = port_.notifyWindow();
+    if (setup_.conditions)
+        request.pushCardOpenConditions = [this] { setup_.conditions->cardOpened(); };
+    const bool ioRow = IoAddressRowVisible(setup_.systemVersion);
+    request.dialogAccepted = setup_.runInitDialog
+        ? setup_.runInitDialog(this, request.settings, ioRow)
+        : RunInitDialog(this, request.settings, ioRow);
+    initFailed_ = OpenCard(request, state_, card_, *setup_.messages, *setup_.profile);
+
+    applyCommandStates();
+    startupTimer_.setSingleShot(true);
+    startupTimer_.setInterval(kStartupTimerMs);
+    connect(&startupTimer_, &QTimer::timeout, this, &CMainDlg::startupTick);
+    startupTimer_.start();
+}
+
+CMainDlg::~CMainDlg()
+{
+    if (!shutDown_)
+        shutdown();
+}
+
+void CMainDlg::buildMenu()
+{
+    std::map<std::string, QMenu *> menus;
+    std::map<std::string, QMenu *> submenus;
+    for (const MenuEntry &e : kMenu) {
+        QMenu *&menu = menus[e.menu];
+        if (!menu)
+            menu = menuBar_->addMenu(QString::fromLatin1(e.menu));
+        QMenu *target = menu;
+        if (e.submenu) {
+            QMenu *&sub = submenus[std::string(e.menu) + "/" + e.submenu];
+            if (!sub)
+                sub = menu->addMenu(QString::fromLatin1(e.submenu));
+            target = sub;
+        }
+        if (!e.text) {
+            target->addSeparator();
+            continue;
+        }
+        QAction *action = target->addAction(QString::fromLatin1(e.text));
+        action->setProperty("controlId", e.command);
+        const int id = e.command;
+        connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+        actions_[id] = action;
+    }
+}
+
+QAction *CMainDlg::action(int commandId) const
+{
+    auto it = actions_.find(commandId);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void CMainDlg::applyCommandStates()
+{
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        const QVariant id = button->property("controlId");
+        if (id.isValid() && button->window() == this)
+            button->setEnabled(commands_.isEnabled(id.toInt()));
+    }
+    for (const auto &[id, action] : actions_)
+        action->setEnabled(commands_.isEnabled(id));
+}
+
+void CMainDlg::startupTick()
+{
+    startupTimer_.stop();
+    if (initFailed_) {
+        done(0);
+        return;
+    }
+    if (setup_.conditions)
+        setup_.conditions->startupLoad();
+    commands_.startupDone();
+    applyCommandStates();
+}
+
+void CMainDlg::runCommand(int id)
+{
+    if (!commands_.isEnabled(id))
+        return;
+    switch (id) {
+    case command::TraceButton:
+    case command::TraceMenu:
+        if (traceWindow_) {
+            traceWindow_->show();
+            traceWindow_->raise();
+        }
+        return;
+    case command::MacroButton:
+    case command::MacroMenu:
+        ShowMacroWindow();
+        return;
+    case command::Exit:
+        reject();
+        return;
+    case command::VersionInformation:
+        ShowVersionInfo();
+        return;
+    default:
+        if (setup_.conditions)
+            setup_.conditions->runCommand(id);
+        return;
+    }
+}
+
+void CMainDlg::ShowMacroWindow()
+{
+    if (!traceWindow_ || !macroWindow_)
+        return;
+    const QRect trace = traceWindow_->frameGeometry();
+    macroWindow_->move(trace.right() + 1 - 200, trace.top() + 20);
+    macroWindow_->show();
+    macroWindow_->raise();
+    macroWindow_->activateWindow();
+}
+
+void CMainDlg::ShowVersionInfo()
+{
+    CardVersions v;
+    if (card_.isOpen()) {
+        card_.functions->GetHWVer(card_.CardHandle, &v.hardwareMajor, &v.hardwareMinor);
+        card_.functions->GetDllVer(card_.CardHandle, &v.libraryMajor, &v.libraryMinor);
+        v.driverPresent =
+            card_.functions->GetDrvVer(card_.CardHandle, &v.driverMajor, &v.driverMinor) == 1;
+    }
+    if (setup_.showVersionDialog) {
+        setup_.showVersionDialog(this, v, setup_.simulatedBus);
+        return;
+    }
+    CVersionDlg dialog(v, setup_.simulatedBus, this);
+    dialog.exec();
+}
+
+bool CMainDlg::event(QEvent *event)
+{
+    if (event->type() == WindowMessageEvent::eventType()) {
+        const auto *message = static_cast<WindowMessageEvent *>(event);
+        if (message->message == kCardNotifyMessage && session_ && !shutDown_)
+            session_->HandleCardNotify();
+        else if (message->message == kMonitorStateMessage && commands_.monitorState(message->wParam))
+            applyCommandStates();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CMainDlg::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void CMainDlg::destroyTraceWindow()
+{
+    traceWindow_.reset();
+}
+
+void CMainDlg::destroyMacroWindow()
+{
+    macroWindow_.reset();
+}
+
+void CMainDlg::endMainWindow(int result)
+{
+    done(result);
+}
+
+void CMainDlg::done(int result)
+{
+    if (!shutDown_)
+        shutdown();
+    QDialog::done(result);
+}
+
+void CMainDlg::shutdown()
+{
+    shutDown_ = true;
+    startupTimer_.stop();
+    // The owned windows go first: the trace window stops monitoring and frame sending.
+    traceWindow_.reset();
+    macroWindow_.reset();
+    if (card_.CardHandle) {
+        card_.functions->Close(card_.CardHandle);
+        card_.CardHandle = nullptr;
+    }
+    port_.detach();
+    if (!initFailed_ && setup_.conditions)
+        setup_.conditions->exitSave();
+}
+
+}  // namespace velmora

@@ -1,0 +1,114 @@
+// The main window: the bar of seven buttons and menu 129. It owns the trace and macro
+// windows, runs the start-up (initialization dialog and card open, then the start-up timer),
+// receives the card's notifications (1124) and the trace window's monitor state (1174), and
+// closes the card when it ends. The rules live in the logic classes it assembles.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QDialog>
+#include <QTimer>
+
+#include "capturesession.h"
+#include "cardlink.h"
+#include "conditionhooks.h"
+#include "configsettings.h"
+#include "initdialogvalues.h"
+#include "maincommandstate.h"
+#include "messagesink.h"
+#include "profileaccess.h"
+#include "tracestate.h"
+#include "versiontexts.h"
+#include "windowmessage.h"
+
+class QAction;
+class QMenuBar;
+
+namespace Ui {
+class CMainDlgBar;
+}
+
+namespace velmora {
+
+class CTraceDlg;
+class PlaceholderMacroWindow;
+
+struct MainDlgSetup {
+    const CardFunctions *card = nullptr;
+    MessageSink *messages = nullptr;
+    ProfileAccess *profile = nullptr;
+    ConditionHooks *conditions = nullptr;  // none: the conditions are not loaded or saved
+    std::string cardChoice;                // remembered as "Config"/"Card" after the open
+    bool simulatedBus = false;
+    std::optional<ReportedSystemVersion> systemVersion;
+    // Runs the initialization dialog; true on OK with the values read back.
+    std::function<bool(QWidget *parent, ConfigSettings &settings, bool ioRowVisible)>
+        runInitDialog;
+    std::function<void(QWidget *parent, const CardVersions &versions, bool simulated)>
+        showVersionDialog;
+};
+
+class CMainDlg : public QDialog, private SessionShell {
+    Q_OBJECT
+
+public:
+    static constexpr int kStartupTimerMs = 100;
+
+    // Initialises the window: creates the trace and macro windows hidden, runs the
+    // initialization dialog and opens the card, and starts the start-up timer.
+    explicit CMainDlg(const MainDlgSetup &setup);
+    ~CMainDlg() override;
+
+    bool InitFailed() const { return initFailed_; }
+    const CardLink &card() const { return card_; }
+    TraceState &traceState() { return state_; }
+    CTraceDlg *traceWindow() const { return traceWindow_.get(); }
+    PlaceholderMacroWindow *macroWindow() const { return macroWindow_.get(); }
+    const MainCommandState &commandState() const { return commands_; }
+    QMenuBar *menuBar() const { return menuBar_; }
+    QAction *action(int commandId) const;
+
+    void ShowMacroWindow();
+    void ShowVersionInfo();
+    void runCommand(int commandId);
+
+    // Enter does nothing; the default buttons never close the window.
+    void accept() override {}
+    void done(int result) override;
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void buildMenu();
+    void applyCommandStates();
+    void startupTick();
+    void shutdown();
+
+    // SessionShell
+    void destroyTraceWindow() override;
+    void destroyMacroWindow() override;
+    void endMainWindow(int result) override;
+
+    MainDlgSetup setup_;
+    std::unique_ptr<Ui::CMainDlgBar> ui_;
+    QMenuBar *menuBar_ = nullptr;
+    std::map<int, QAction *> actions_;
+    TraceState state_;
+    CardLink card_;
+    WindowMessagePort port_;
+    std::unique_ptr<PlaceholderMacroWindow> macroWindow_;
+    std::unique_ptr<CTraceDlg> traceWindow_;
+    std::unique_ptr<CaptureSession> session_;
+    MainCommandState commands_;
+    QTimer startupTimer_;
+    bool initFailed_ = false;
+    bool shutDown_ = false;
+};
+
+}  // namespace velmora

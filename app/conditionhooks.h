@@ -1,0 +1,23 @@
+// The start-up and exit steps that belong to the bus conditions: the external trigger and
+// noise hand-over at card open, the loading of the saved conditions on the start-up tick and
+// their saving at exit. The condition editors' module provides them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace velmora {
+
+class ConditionHooks {
+public:
+    virtual ~ConditionHooks() = default;
+    virtual void cardOpened() = 0;        // LoadExtTrigger, PushExtTrigger, LoadNoiseSettings, PushNoiseFrame
+    virtual void startupLoad() = 0;       // LoadEventActions, LoadDefaultTriggers, LoadDefaultFrames
+    virtual void exitSave() = 0;          // SaveEventActions, SaveDefaultTriggers, SaveDefaultFrames
+    virtual std::array<std::int32_t, 5> eventActionEnables() const = 0;
+    // A command of the condition editors or the files (1039..1043, 32772..32776,
+    // 32779..32785); false when it has no handler yet.
+    virtual bool runCommand(int commandId) = 0;
+};
+
+}  // namespace velmora

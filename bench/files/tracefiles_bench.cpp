@@ -1,0 +1,191 @@
+// Trace files of 57,000 records: save, load, and the reference (read the file into memory
+// and count its blank-separated tokens); Find over the trace without a match. Prints the
+// load/reference ratios after the run.
+
+// Standard library
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+// Benchmark
+#include <benchmark/benchmark.h>
+
+// Project
+#include "framefinder.h"
+#include "framerecordfields.h"
+#include "tracefilecommands.h"
+#include "tracefilewriter.h"
+#include "tracerecordsink.h"
+#include "tracerecordsource.h"
+
+namespace {
+
+using namespace velmora;
+
+constexpr int kRecords = 57000;
+
+std::vector<FrameRecord> MakeTrace(int dataBytes)
+{
+    std::vector<FrameRecord> trace(kRecords);
+    std::uint32_t noise = 12345;
+    for (int i = 0; i < kRecords; ++i) {
+        FrameRecord &r = trace[std::size_t(i)];
+        r = ClearedTraceRecord();
+        r.seq = std::uint32_t(i % 30000 + 1);
+        r.time = std::uint32_t(i) * 977u;
+        r.broadcast = 1;
+        r.master = std::uint16_t(0x100 + i % 7 * 0x10);
+        r.slave = std::uint16_t(0x440 + i % 3);
+        r.control = 0xF;
+        r.size = std::uint8_t(dataBytes);
+        for (int k = 0; k < dataBytes; ++k) {
+            noise = noise * 1103515245u + 12345u;
+            r.data[k] = std::uint8_t(noise >> 16);
+        }
+        if (i % 50 == 0)
+            r.dataMark[i % dataBytes] = 'p';
+        r.dataCount = dataBytes;
+    }
+    return trace;
+}
+
+std::string TracePath(int dataBytes)
+{
+    return (std::filesystem::temp_directory_path() /
+            ("velmora-bench-trace-" + std::to_string(dataBytes) + ".ie2"))
+        .string();
+}
+
+const std::vector<FrameRecord> &Trace(int dataBytes)
+{
+    static std::map<int, std::vector<FrameRecord>> traces;
+    auto it = traces.find(dataBytes);
+    if (it == traces.end()) {
+        it = traces.emplace(dataBytes, MakeTrace(dataBytes)).first;
+        WriteTraceFile(TracePath(dataBytes), TraceFileFormat::Data, SpanRecordSource(it->second));
+    }
+    return it->second;
+}
+
+void BM_SaveTraceData(benchmark::State &state)
+{
+    const auto &trace = Trace(int(state.range(0)));
+    const std::string path = TracePath(int(state.range(0))) + ".save";
+    for (auto _ : state) {
+        if (!WriteTraceFile(path, TraceFileFormat::Data, SpanRecordSource(trace)))
+            state.SkipWithError("write failed");
+    }
+    std::filesystem::remove(path);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_LoadTraceData(benchmark::State &state)
+{
+    Trace(int(state.range(0)));
+    const std::string path = TracePath(int(state.range(0)));
+    std::vector<FrameRecord> loaded;
+    loaded.reserve(kRecords);
+    VectorRecordSink sink(loaded);
+    for (auto _ : state) {
+        const LoadOutcome outcome = LoadTrace(path, sink);
+        if (outcome.records != std::size_t(kRecords))
+            state.SkipWithError("load incomplete");
+        benchmark::DoNotOptimize(loaded.data());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(std::filesystem::file_size(path)));
+}
+
+// The reference: the same file read into memory, its blank-separated tokens counted.
+void BM_ReadAndCountTokens(benchmark::State &state)
+{
+    Trace(int(state.range(0)));
+    const std::string path = TracePath(int(state.range(0)));
+    std::string text;
+    for (auto _ : state) {
+        std::FILE *file = std::fopen(path.c_str(), "rb");
+        std::fseek(file, 0, SEEK_END);
+        text.resize(std::size_t(std::ftell(file)));
+        std::fseek(file, 0, SEEK_SET);
+        const std::size_t got = std::fread(text.data(), 1, text.size(), file);
+        std::fclose(file);
+        std::size_t tokens = 0;
+        bool inToken = false;
+        for (std::size_t i = 0; i < got; ++i) {
+            const char c = text[i];
+            const bool separator = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+            tokens += !separator && !inToken;
+            inToken = !separator;
+        }
+        benchmark::DoNotOptimize(tokens);
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(std::filesystem::file_size(path)));
+}
+
+void BM_FindNoMatch(benchmark::State &state)
+{
+    const auto &trace = Trace(16);
+    const SpanRecordSource source(trace);
+    // Every head field matches every record; data 17, past the 16 data bytes, never does, so
+    // each record is examined to its last field.
+    FindPattern pattern;
+    pattern.broadcastChoice = 2;
+    pattern.control = 0xF;
+    pattern.size = 16;
+    pattern.data[16] = 0x55;
+    for (auto _ : state) {
+        int next = -1;
+        const FindOutcome outcome = FindNextFrame(source, pattern, false, next);
+        if (outcome.selectIndex != -1)
+            state.SkipWithError("found a match");
+        benchmark::DoNotOptimize(outcome.selectIndex);
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+BENCHMARK(BM_SaveTraceData)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTraceData)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndCountTokens)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNoMatch)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time per iteration so the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (int bytes : {16, 128}) {
+        const std::string arg = "/" + std::to_string(bytes);
+        const auto load = reporter.times.find("BM_LoadTraceData" + arg);
+        const auto save = reporter.times.find("BM_SaveTraceData" + arg);
+        const auto reference = reporter.times.find("BM_ReadAndCountTokens" + arg);
+        if (load == reporter.times.end() || reference == reporter.times.end())
+            continue;
+        std::printf("%d data bytes: load %.2f ms, reference %.2f ms, load/reference %.2f", bytes,
+                    load->second, reference->second, load->second / reference->second);
+        if (save != reporter.times.end())
+            std::printf(", save %.2f ms, save/reference %.2f", save->second,
+                        save->second / reference->second);
+        std::printf("\n");
+    }
+    std::filesystem::remove(TracePath(16));
+    std::filesystem::remove(TracePath(128));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,180 @@
+// Test doubles for the analyser's seams: a profile in memory, a message sink that records
+// (and can act while a box is "open"), and a card library whose operations record their
+// calls and answer BQ_RecvFrom from a queue.
+#pragma once
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cardfunctions.h"
+#include "messagesink.h"
+#include "profileaccess.h"
+
+namespace velmora::test {
+
+class MapProfile : public ProfileAccess {
+public:
+    std::map<std::string, std::string> values;  // "Section/Key" -> text
+
+    std::string readString(const std::string &section, const std::string &key,
+                           const std::string &defaultText) const override
+    {
+        auto it = values.find(section + "/" + key);
+        return it == values.end() ? defaultText : it->second;
+    }
+    bool writeString(const std::string &section, const std::string &key,
+                     const std::string &value) override
+    {
+        values[section + "/" + key] = value;
+        return true;
+    }
+};
+
+class RecordingSink : public MessageSink {
+public:
+    std::vector<std::pair<MessageOwner, std::string>> shown;
+    // Runs while the box is open, as the nested loop of a real box would.
+    std::function<void(const std::string &)> whileOpen;
+
+    void showMessage(MessageOwner owner, const std::string &text) override
+    {
+        shown.emplace_back(owner, text);
+        if (whileOpen)
+            whileOpen(text);
+    }
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> t;
+        for (const auto &s : shown)
+            t.push_back(s.second);
+        return t;
+    }
+};
+
+inline FrameRecord MakeFrame(std::uint32_t time, std::uint16_t master = 0x190)
+{
+    FrameRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.time = time;
+    r.broadcast = 1;
+    r.master = master;
+    r.slave = 0x440;
+    r.control = 0xF;
+    r.size = 1;
+    r.dataCount = 1;
+    r.data[0] = 0x55;
+    r.broadcastMark = r.masterMark = r.slaveMark = r.controlMark = r.sizeMark = ' ';
+    r.dataMark[0] = ' ';
+    return r;
+}
+
+class FakeCard {
+public:
+    struct OpenArgs {
+        std::uint16_t ioBase = 0;
+        std::int32_t mode = -1, traceMode = -1, depth = -1;
+        NotifyWindow *window = nullptr;
+        std::uint32_t message = 0;
+    };
+
+    std::vector<std::string> calls;
+    std::deque<std::pair<std::int32_t, FrameRecord>> notes;  // BQ_RecvFrom answers; none: -1
+    bool openFails = false;
+    int opens = 0;
+    OpenArgs lastOpen;
+    int lastFrameIndex = -2, lastFrameOnce = -2;
+    // Called by each BQ_RecvFrom before it answers.
+    std::function<void()> onRecv;
+
+    FakeCard() { current() = this; }
+    ~FakeCard() { current() = nullptr; }
+
+    static CardSession *handle() { return reinterpret_cast<CardSession *>(0x1000); }
+    static FakeCard *&current()
+    {
+        static FakeCard *card = nullptr;
+        return card;
+    }
+
+    void queue(std::int32_t code, const FrameRecord &record = MakeFrame(0))
+    {
+        notes.emplace_back(code, record);
+    }
+
+    CardFunctions functions() const
+    {
+        CardFunctions f;
+        f.DrawFrameText = [](const FrameRecord *, DrawContext *, std::int32_t, std::int32_t,
+                             std::int32_t *, std::int32_t *, std::int32_t) -> std::int32_t {
+            return 1;
+        };
+        f.Open = [](std::uint16_t io, std::int32_t mode, std::int32_t tmode, std::int32_t depth,
+                    NotifyWindow *w, std::uint32_t msg) -> CardSession * {
+            FakeCard *c = current();
+            c->calls.push_back("Open");
+            ++c->opens;
+            c->lastOpen = {io, mode, tmode, depth, w, msg};
+            return c->openFails ? nullptr : handle();
+        };
+        f.Close = [](CardSession *) -> std::int32_t { return record("Close"); };
+        f.MonStart = [](CardSession *) -> std::int32_t { return record("MonStart"); };
+        f.MonStop = [](CardSession *) -> std::int32_t { return record("MonStop"); };
+        f.FrameStop = [](CardSession *) -> std::int32_t { return record("FrameStop"); };
+        f.FrameStart = [](CardSession *, std::int32_t index, std::int32_t once) -> std::int32_t {
+            current()->lastFrameIndex = index;
+            current()->lastFrameOnce = once;
+            return record("FrameStart");
+        };
+        f.RecvFrom = [](CardSession *, FrameRecord *out) -> std::int32_t {
+            FakeCard *c = current();
+            c->calls.push_back("RecvFrom");
+            if (c->onRecv)
+                c->onRecv();
+            if (c->notes.empty())
+                return -1;
+            auto [code, rec] = c->notes.front();
+            c->notes.pop_front();
+            *out = rec;
+            return code;
+        };
+        f.GetHWVer = [](CardSession *, std::uint8_t *a, std::uint8_t *b) -> std::int32_t {
+            *a = 1;
+            *b = 5;
+            return 1;
+        };
+        f.GetDllVer = [](CardSession *, std::uint8_t *a, std::uint8_t *b) -> std::int32_t {
+            *a = 1;
+            *b = 4;
+            return 1;
+        };
+        f.GetDrvVer = [](CardSession *, std::uint8_t *a, std::uint8_t *b) -> std::int32_t {
+            *a = 0x10;
+            *b = 0x01;
+            return 1;
+        };
+        return f;
+    }
+
+    std::vector<std::string> callsWithout(const std::string &name) const
+    {
+        std::vector<std::string> out;
+        for (const auto &c : calls)
+            if (c != name)
+                out.push_back(c);
+        return out;
+    }
+
+private:
+    static std::int32_t record(const char *name)
+    {
+        current()->calls.push_back(name);
+        return 1;
+    }
+};
+
+}  // namespace velmora::test

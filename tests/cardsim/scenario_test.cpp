@@ -1,0 +1,162 @@
+// The scenario format: refusals with their file and line, the shipped scenarios, and the
+// built-in default.
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "cardsim/scenario.h"
+#include "cardsim/simcard.h"
+
+namespace cardsim {
+namespace {
+
+TEST(ScenarioParser, RefusesBadLinesNamingFileAndLine)
+{
+    struct Case {
+        const char *text;
+        const char *message;
+    } cases[] = {
+        {"mode 3\n", "bus.scn:1: bus mode must be 0, 1 or 2"},
+        {"# comment\n\nbogus 1\n", "bus.scn:3: unknown directive 'bogus'"},
+        {"mode\n", "bus.scn:1: missing bus mode"},
+        {"mode 1 2\n", "bus.scn:1: unexpected '2'"},
+        {"seed -4\n", "bus.scn:1: seed '-4' is not a number"},
+        {"unit 1000 x\n", "bus.scn:1: unit address '1000' must be 1 to 3 hex digits"},
+        {"unit 1G0 x\n", "bus.scn:1: unit address '1G0' is not a number"},
+        {"unit FFF all\n", "bus.scn:1: FFF is the broadcast address, not a unit"},
+        {"unit 110 a\nunit 110 b\n", "bus.scn:2: unit 110 declared twice"},
+        {"unit 110 a gone\n", "bus.scn:1: expected 'present' or 'absent', not 'gone'"},
+        {"unit 110 a\nevery 0 from 110\n", "bus.scn:2: period must be above 0"},
+        {"unit 110 a\nevery 10 to 111\n", "bus.scn:2: missing 'from'"},
+        {"unit 110 a\nevery 10 from 110 data 1 2 zz\n", "bus.scn:2: unknown keyword 'zz'"},
+        {"unit 110 a\nevery 10 from 110 cycle 100\n", "bus.scn:2: 'cycle' needs a 'count'"},
+        {"unit 110 a\nevery 10 from 110 control 10\n", "bus.scn:2: control bits '10' is out of range"},
+        {"every 10 from 120\nunit 110 a\n", "bus.scn:1: unit 120 is not declared"},
+        {"unit 120 a absent\nevery 10 from 120\n", "bus.scn:2: unit 120 is absent and cannot send"},
+        {"unit 110 a\nreply 110 answer\n", "bus.scn:2: expected 'by'"},
+        {"unit 110 a\nreply by 110 from 190\n", "bus.scn:2: missing 'answer'"},
+        {"unit 110 a\nreply by 110 answer delay 8 4\n", "bus.scn:2: the longest delay is shorter than the shortest"},
+        {"unit 110 a\nreply by 110 match * answer\n", "bus.scn:2: '*' is not allowed here"},
+        {"errors parity 1.5\n", "bus.scn:1: parity rate '1.5' must be a number from 0 to 1"},
+        {"errors noise 0.1\n", "bus.scn:1: unknown error kind 'noise'"},
+        {"errors\n", "bus.scn:1: missing error kind (parity, ack or timing)"},
+        {"input 10 9 1\n", "bus.scn:1: trigger input '9' must be 1 to 8"},
+        {"input 10 1 2\n", "bus.scn:1: level '2' must be 0 or 1"},
+        {"input -5 1 1\n", "bus.scn:1: time must not be negative"},
+        {"pulse 2 width 5\n", "bus.scn:1: missing 'every'"},
+        {"pulse 2 every 5 width 5\n", "bus.scn:1: a pulse needs 0 < width < period"},
+        {"fault 100 code 8\n", "bus.scn:1: fault code must be 7, 11 or 12"},
+        {"raw\nfield 8 0 0 0\nend\n", "bus.scn:2: field kind must be 0 to 7"},
+        {"raw\nfield 1 110 09 0\nend\n", "bus.scn:2: status bits 0..2 hold the kind; give the kind apart"},
+        {"raw\nfield 1 110\nend\n", "bus.scn:2: missing status bits"},
+        {"raw\npause 4\nend\n", "bus.scn:2: unknown raw item 'pause' (field, gap, overflow or end)"},
+        {"mode 1\nraw\nfield 0 1 0 0\n", "bus.scn:2: raw section not closed with 'end'"},
+        {"end\n", "bus.scn:1: 'end' without 'raw'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        Scenario s;
+        std::string error;
+        EXPECT_FALSE(ParseScenario(c.text, "bus.scn", &s, &error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
+TEST(ScenarioParser, ReadsEveryDirective)
+{
+    const char *text =
+        "mode 2   # fast\r\n"
+        "seed 0x20\n"
+        "retry 30 5\n"
+        "unit 190 head\n"
+        "unit 440 amp present\n"
+        "unit 1A0 ghost absent\n"
+        "every 125 from 190 to 440 control e data 60 * jitter 2.5 start 100 count 8 cycle 20000\n"
+        "every 1000 from 440 broadcast\n"
+        "reply by 440 from 190 control F match 60 answer control F data 61 * delay 4 8\n"
+        "errors parity 0.01 timing 0.002\n"
+        "input 500 3 1\n"
+        "pulse 2 every 100 width 5 start 50 level 0\n"
+        "fault 3000 code 11\n"
+        "raw\n"
+        "field 0 1 40 1234\n"
+        "gap 20\n"
+        "overflow\n"
+        "end\n";
+    Scenario s;
+    std::string error;
+    ASSERT_TRUE(ParseScenario(text, "all.scn", &s, &error)) << error;
+    EXPECT_EQ(s.mode, 2u);
+    EXPECT_EQ(s.seed, 0x20u);
+    EXPECT_EQ(s.headerRetries, 5u);
+    EXPECT_DOUBLE_EQ(s.retryMs, 30);
+    ASSERT_EQ(s.units.size(), 3u);
+    EXPECT_FALSE(s.units[2].present);
+    ASSERT_EQ(s.periodic.size(), 2u);
+    const PeriodicFrame &f = s.periodic[0];
+    EXPECT_EQ(f.from, 0x190);
+    EXPECT_EQ(f.to, 0x440);
+    EXPECT_EQ(f.control, 0xE);
+    ASSERT_EQ(f.data.size(), 2u);
+    EXPECT_EQ(f.data[0].value, 0x60);
+    EXPECT_TRUE(f.data[1].random);
+    EXPECT_DOUBLE_EQ(f.jitterMs, 2.5);
+    EXPECT_EQ(f.count, 8u);
+    EXPECT_DOUBLE_EQ(f.cycleMs, 20000);
+    EXPECT_TRUE(s.periodic[1].broadcast);
+    EXPECT_EQ(s.periodic[1].to, 0xFFF);
+    ASSERT_EQ(s.replies.size(), 1u);
+    EXPECT_EQ(s.replies[0].from, 0x190);
+    EXPECT_EQ(s.replies[0].match, std::vector<std::uint8_t>{0x60});
+    EXPECT_DOUBLE_EQ(s.replies[0].delayMaxMs, 8);
+    EXPECT_DOUBLE_EQ(s.errors.parity, 0.01);
+    EXPECT_DOUBLE_EQ(s.errors.ack, 0);
+    ASSERT_EQ(s.triggerChanges.size(), 1u);
+    EXPECT_EQ(s.triggerChanges[0].input, 3u);
+    ASSERT_EQ(s.triggerPulses.size(), 1u);
+    EXPECT_FALSE(s.triggerPulses[0].level);
+    ASSERT_EQ(s.faults.size(), 1u);
+    EXPECT_EQ(s.faults[0].code, 11);
+    ASSERT_EQ(s.raw.size(), 3u);
+    EXPECT_EQ(s.raw[0].status, 0x40);
+    EXPECT_EQ(s.raw[0].time, 0x1234);
+    EXPECT_EQ(s.raw[1].kind, RawItem::Kind::Gap);
+    EXPECT_EQ(s.raw[2].kind, RawItem::Kind::Overflow);
+}
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(ShippedScenarios, DefaultFileIsTheBuiltInScenario)
+{
+    EXPECT_EQ(ReadFile(std::string(VELMORA_SCENARIO_DIR) + "/default.scn"), DefaultScenarioText());
+}
+
+TEST(ShippedScenarios, AllLoad)
+{
+    for (const char *name : {"default", "busy", "errors", "exttrigger", "raw", "answers", "bench-2byte", "bench-32byte"}) {
+        SCOPED_TRACE(name);
+        Scenario s;
+        std::string error;
+        EXPECT_TRUE(LoadScenarioFile(std::string(VELMORA_SCENARIO_DIR) + "/" + name + ".scn", &s, &error))
+            << error;
+    }
+}
+
+TEST(ShippedScenarios, CreateRefusesAMissingOrBadFile)
+{
+    SimOptions o;
+    o.scenarioPath = "/nonexistent/bus.scn";
+    std::string error;
+    EXPECT_FALSE(SimCard::create(o, &error));
+    EXPECT_EQ(error, "/nonexistent/bus.scn:0: cannot read the file");
+}
+
+}  // namespace
+}  // namespace cardsim

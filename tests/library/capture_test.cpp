@@ -1,0 +1,282 @@
+// Frame assembly from the field buffer and the capture half of the worker, against the
+// scripted fake register file.
+
+// Own
+#include "capture.h"
+#include "cardsession.h"
+#include "fakecard.h"
+#include "port.h"
+#include "testsupport.h"
+
+// Platform
+#include "platform/clock.h"
+
+// Test
+#include <gtest/gtest.h>
+
+// Standard library
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using brondeltest::FakeCard;
+using brondeltest::FakePorts;
+using brondeltest::Field;
+
+constexpr std::uint16_t P = 0x08;  // parity error
+constexpr std::uint16_t A = 0x10;  // acknowledge error
+constexpr std::uint16_t T = 0x20;  // timing error / end of frame on a data field
+constexpr std::uint16_t X = 0x40;  // external trigger event on a start field
+constexpr std::uint16_t E = 0x80;  // error
+
+// The head of an individual frame 123 -> 456, control F, length `size`.
+std::vector<Field> Head(std::uint8_t size, std::uint16_t time = 0x1234)
+{
+    return {{1, 0, time}, {0x123, 1, 0x0001}, {0x456, 2, 0}, {0xF, 3, 0}, {size, 4, 0}};
+}
+
+std::vector<Field> operator+(std::vector<Field> a, const std::vector<Field> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Field Data(std::uint8_t value, std::uint16_t bits = 0)
+{
+    return {value, static_cast<std::uint16_t>(5 | bits), 0};
+}
+
+const Field kEnd = {0x00, 5 | T | E, 0};
+
+std::string Marks(const FrameRecord &r)
+{
+    return {r.broadcastMark, r.masterMark, r.slaveMark, r.controlMark, r.sizeMark};
+}
+
+struct AssemblyCase {
+    const char *name;
+    std::vector<Field> fields;
+    int result;
+    std::function<void(const FrameRecord &)> check;
+    std::size_t fieldsLeft = 0;
+};
+
+std::vector<AssemblyCase> AssemblyCases()
+{
+    std::vector<AssemblyCase> cases;
+    cases.push_back({"clean two-byte frame", Head(2) + std::vector<Field>{Data(0x11), Data(0x22), kEnd}, 0,
+                     [](const FrameRecord &r) {
+                         EXPECT_EQ(r.dataCount, 2);
+                         EXPECT_EQ(r.data[0], 0x11);
+                         EXPECT_EQ(r.data[1], 0x22);
+                         EXPECT_EQ(r.dataMark[0], ' ');
+                         EXPECT_EQ(r.dataMark[1], ' ');
+                         EXPECT_EQ(Marks(r), "     ");
+                         EXPECT_EQ(r.error, 0);
+                         EXPECT_EQ(r.broadcast, 1);
+                         EXPECT_EQ(r.master, 0x123);
+                         EXPECT_EQ(r.slave, 0x456);
+                         EXPECT_EQ(r.control, 0xF);
+                         EXPECT_EQ(r.size, 2);
+                         EXPECT_EQ(r.time, 0x00011234u);
+                     }});
+    cases.push_back({"first byte not acknowledged and sent again",
+                     Head(2) + std::vector<Field>{Data(0x11, A | E), Data(0x11), Data(0x22), kEnd}, 0,
+                     [](const FrameRecord &r) {
+                         EXPECT_EQ(r.dataCount, 2);
+                         EXPECT_EQ(r.data[0], 0x11);
+                         EXPECT_EQ(r.dataMark[0], 'a');
+                         EXPECT_EQ(r.data[1], 0x22);
+                         EXPECT_EQ(r.dataMark[1], ' ');
+                         EXPECT_EQ(r.error, 0);
+                     }});
+    cases.push_back({"parity error resent, count reached",
+                     Head(1) + std::vector<Field>{Data(0x11, P | E), Data(0x11), kEnd}, 0,
+                     [](const FrameRecord &r) {
+                         EXPECT_EQ(r.dataCount, 1);
+                         EXPECT_EQ(r.dataMark[0], 'p');
+                         EXPECT_EQ(r.error, 0);
+                     }});
+    cases.push_back({"end field after one of two bytes",
+                     Head(2) + std::vector<Field>{Data(0x11), {0x99, 5 | T | E, 0}}, 0,
+                     [](const FrameRecord &r) {
+                         EXPECT_EQ(r.dataCount, 2);
+                         EXPECT_EQ(r.data[1], 0x99);
+                         EXPECT_EQ(r.dataMark[1], 't');
+                         EXPECT_EQ(r.error, 1);
+                     }});
+    cases.push_back({"not-acknowledged slave ends at the next start field",
+                     std::vector<Field>{{1, 0, 0x1111}, {0x123, 1, 0x0002}, {0x456, 2 | A | E, 0},
+                                        {0xF, 3, 0}, {1, 0, 0x2222}, {0x124, 1, 0x0003}},
+                     0,
+                     [](const FrameRecord &r) {
+                         EXPECT_EQ(r.slaveMark, 'a');
+                         EXPECT_EQ(r.error, 1);
+                         EXPECT_EQ(r.dataCount, 0);
+                         EXPECT_EQ(r.control, 0xF);
+                         EXPECT_EQ(r.time, 0x00021111u);
+                     },
+                     1});
+    cases.push_back({"master address with parity and timing", std::vector<Field>{{1, 0, 0}, {0x123, 1 | P | T | E, 0}, {0x456, 2, 0}},
+                     0,
+                     [](const FrameRecord &r) {
+                         EXPECT_EQ(r.masterMark, 't');
+                         EXPECT_EQ(r.error, 1);
+                         EXPECT_EQ(r.dataCount, 0);
+                     },
+                     1});
+    cases.push_back({"external trigger on the start field",
+                     std::vector<Field>{{0, X, 0x10}, {0x123, 1, 0x0001}, {0x456, 2, 0}, {0xF, 3, 0},
+                                        {0, 4, 0}, kEnd},
+                     0,
+                     [](const FrameRecord &r) {
+                         EXPECT_EQ(r.extEvent, 1);
+                         EXPECT_EQ(r.broadcast, 0);
+                         EXPECT_EQ(r.error, 0);
+                         EXPECT_EQ(r.dataCount, 0);
+                     }});
+    cases.push_back({"start field with a timing error", std::vector<Field>{{1, T | E, 0x5555}, {0x123, 1, 0}}, 0,
+                     [](const FrameRecord &r) {
+                         EXPECT_EQ(r.broadcastMark, 't');
+                         EXPECT_EQ(r.time, 0u);
+                         EXPECT_EQ(r.error, 1);
+                     },
+                     1});
+    cases.push_back({"parity on a start field marks nothing",
+                     std::vector<Field>{{0, P | E, 0x0001}} + Head(0) + std::vector<Field>{kEnd}, 0,
+                     [](const FrameRecord &r) {
+                         EXPECT_EQ(r.broadcastMark, ' ');
+                         EXPECT_EQ(r.broadcast, 1);
+                         EXPECT_EQ(r.time, 0x00011234u);
+                         EXPECT_EQ(r.error, 0);
+                     }});
+    cases.push_back({"slave parity ends the frame", std::vector<Field>{{1, 0, 0}, {0x123, 1, 0}, {0x456, 2 | P | E, 0}, {0xF, 3, 0}},
+                     0, [](const FrameRecord &r) {
+                         EXPECT_EQ(r.slaveMark, 'p');
+                         EXPECT_EQ(r.error, 1);
+                     },
+                     1});
+    cases.push_back({"slave not acknowledged then timing keeps 'a'",
+                     std::vector<Field>{{1, 0, 0}, {0x123, 1, 0}, {0x456, 2 | A | T | E, 0}}, 0,
+                     [](const FrameRecord &r) {
+                         EXPECT_EQ(r.slaveMark, 'a');
+                         EXPECT_EQ(r.error, 1);
+                     }});
+    cases.push_back({"control acknowledge error", std::vector<Field>{{1, 0, 0}, {0x123, 1, 0}, {0x456, 2, 0}, {0xF, 3 | A | E, 0}},
+                     0, [](const FrameRecord &r) {
+                         EXPECT_EQ(r.controlMark, 'a');
+                         EXPECT_EQ(r.error, 1);
+                     }});
+    cases.push_back({"length parity and acknowledge: the later wins",
+                     std::vector<Field>{{1, 0, 0}, {0x123, 1, 0}, {0x456, 2, 0}, {0xF, 3, 0}, {2, 4 | P | A | E, 0}}, 0,
+                     [](const FrameRecord &r) {
+                         EXPECT_EQ(r.sizeMark, 'a');
+                         EXPECT_EQ(r.size, 2);
+                         EXPECT_EQ(r.error, 1);
+                     }});
+    cases.push_back({"first field out of step is dropped", std::vector<Field>{{0x456, 2 | A | E, 0}}, -3,
+                     [](const FrameRecord &) {}});
+    cases.push_back({"kind 6", std::vector<Field>{{1, 0, 0}, {0, 6, 0}}, -1, [](const FrameRecord &) {}});
+    cases.push_back({"kind 7 as the first field", std::vector<Field>{{0, 7, 0}}, -1, [](const FrameRecord &) {}});
+    {
+        // 300 clean data fields for a length of 255: 257 are kept, the rest counted.
+        std::vector<Field> fields = Head(255);
+        for (int i = 0; i < 300; ++i)
+            fields.push_back(Data(static_cast<std::uint8_t>(i)));
+        fields.push_back(kEnd);
+        cases.push_back({"more data fields than the record holds", fields, 0,
+                         [](const FrameRecord &r) {
+                             EXPECT_EQ(r.dataCount, 257);
+                             EXPECT_EQ(r.data[256], 0);  // field 256 held 256 & 0xFF
+                             EXPECT_EQ(r.data[255], 255);
+                             EXPECT_EQ(r.dataMark[256], ' ');
+                             EXPECT_EQ(r.error, 1);  // 300 good bytes against a length of 255
+                             EXPECT_EQ(r.reserved547, 0xEE);  // untouched past the entries
+                         }});
+    }
+    return cases;
+}
+
+class CaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetPortIo(&ports_);
+        brondel::UseDirectPorts(0);
+    }
+    void TearDown() override { platform::SetPortIo(nullptr); }
+
+    FakeCard card_;
+    FakePorts ports_{card_, 0};
+};
+
+TEST_F(CaptureTest, AssemblyRules)
+{
+    for (const AssemblyCase &c : AssemblyCases()) {
+        FakeCard card;
+        FakePorts ports(card, 0);
+        platform::SetPortIo(&ports);
+        brondel::UseDirectPorts(0);
+        card.pushFields(c.fields);
+        FrameRecord record;
+        std::memset(&record, 0xEE, sizeof record);
+        EXPECT_EQ(brondel::AssembleFrame(record), c.result) << c.name;
+        if (c.result == 0) {
+            SCOPED_TRACE(c.name);
+            c.check(record);
+        }
+        EXPECT_EQ(card.fieldsLeft(), c.fieldsLeft) << c.name;
+    }
+}
+
+TEST_F(CaptureTest, AssemblyLeavesHighlightSeqAndStaleEntries)
+{
+    card_.pushFields(Head(1) + std::vector<Field>{Data(0x42), kEnd});
+    FrameRecord record{};
+    record.highlight = 1;
+    record.seq = 77;
+    record.data[1] = 0x99;
+    record.extEvent = 1;
+    ASSERT_EQ(brondel::AssembleFrame(record), 0);
+    EXPECT_EQ(record.highlight, 1);
+    EXPECT_EQ(record.seq, 77u);
+    EXPECT_EQ(record.data[1], 0x99);
+    EXPECT_EQ(record.extEvent, 0);
+    EXPECT_EQ(record.dataCount, 1);
+}
+
+TEST_F(CaptureTest, NotAcknowledgedFrameAfterSilenceAndTheNextAssembly)
+{
+    card_.pushFields({{1, 0, 0x1111}, {0x123, 1, 0x0002}, {0x456, 2 | A | E, 0}, {0xF, 3, 0}});
+    FrameRecord record{};
+    const std::uint32_t start = platform::TickCount();
+    EXPECT_EQ(brondel::AssembleFrame(record), 0);
+    EXPECT_GE(platform::TickCount() - start, 1000u);
+    EXPECT_EQ(record.slaveMark, 'a');
+    EXPECT_EQ(record.error, 1);
+    EXPECT_EQ(record.dataCount, 0);
+
+    // A record cut off at the next start field: the next assembly begins at its master
+    // address, so it holds only the high half of the time and broadcast 0.
+    card_.pushFields({{1, 0, 0x1111}, {0x123, 1, 0x0002}, {0x456, 2 | A | E, 0}, {0xF, 3, 0},
+                      {1, 0, 0x2222}, {0x190, 1, 0x0003}, {0x440, 2, 0}, {0xF, 3, 0}, {0, 4, 0},
+                      kEnd});
+    ASSERT_EQ(brondel::AssembleFrame(record), 0);
+    ASSERT_EQ(brondel::AssembleFrame(record), 0);
+    EXPECT_EQ(record.broadcast, 0);
+    EXPECT_EQ(record.master, 0x190);
+    EXPECT_EQ(record.time, 0x00030000u);
+}
+
+TEST_F(CaptureTest, OverflowDuringAssembly)
+{
+    card_.pushFields({{1, 0, 0}, {0x123, 1, 0}});
+    card_.setOverflow(true);
+    FrameRecord record{};
+    EXPECT_EQ(brondel::AssembleFrame(record), -2);
+}
+
+}  // namespace

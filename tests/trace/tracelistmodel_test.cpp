@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include "support/fakes.h"
+#include "tracelistmodel.h"
+
+namespace velmora {
+namespace {
+
+FrameRecord numbered(std::uint32_t seq)
+{
+    FrameRecord r = test::MakeFrame(seq * 10);
+    r.seq = seq;
+    return r;
+}
+
+std::uint32_t seqOfRow(const TraceListModel &m, int row)
+{
+    const QByteArray bytes = m.data(m.index(row), TraceListModel::RecordRole).toByteArray();
+    if (bytes.size() != static_cast<int>(sizeof(FrameRecord)))
+        return 0;
+    return reinterpret_cast<const FrameRecord *>(bytes.constData())->seq;
+}
+
+class TraceListModelTest : public ::testing::Test {
+protected:
+    TraceListModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+};
+
+TEST_F(TraceListModelTest, AppendAndReplaceOldestKeepIndexesExact)
+{
+    for (std::uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(model.appendRecord(numbered(i + 1)), static_cast<int>(i));
+    EXPECT_EQ(model.count(), 5);
+    EXPECT_EQ(model.replaceOldestRecord(numbered(6)), 4);
+    EXPECT_EQ(model.count(), 5);
+    FrameRecord r{};
+    ASSERT_TRUE(model.getRecord(0, r));
+    EXPECT_EQ(r.seq, 2u);  // the former item 1
+    ASSERT_TRUE(model.getRecord(4, r));
+    EXPECT_EQ(r.seq, 6u);
+}
+
+TEST_F(TraceListModelTest, GetRecordOutsideTheListLeavesTheBufferAlone)
+{
+    model.appendRecord(numbered(1));
+    FrameRecord r = numbered(77);
+    EXPECT_FALSE(model.getRecord(1, r));
+    EXPECT_FALSE(model.getRecord(-1, r));
+    EXPECT_EQ(r.seq, 77u);
+}
+
+TEST_F(TraceListModelTest, RowsAreAnnouncedOncePerPassAndMatchTheRecords)
+{
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    for (std::uint32_t i = 1; i <= 100; ++i)
+        model.appendRecord(numbered(i));
+    EXPECT_EQ(model.rowCount(), 0);  // not yet announced ...
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inserted.count(), 1);  // ... then in one insertion
+    EXPECT_EQ(model.rowCount(), 100);
+
+    // Over Write: more records dropped than were announced new ones.
+    for (std::uint32_t i = 101; i <= 250; ++i)
+        model.replaceOldestRecord(numbered(i));
+    EXPECT_EQ(seqOfRow(model, 0), 0u);  // a dropped record shows nothing until announced
+    QCoreApplication::processEvents();
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(model.rowCount(), 100);
+    for (int row = 0; row < 100; ++row)
+        ASSERT_EQ(seqOfRow(model, row), static_cast<std::uint32_t>(151 + row));
+}
+
+TEST_F(TraceListModelTest, SelectionFollowsItsItemAndIsClearedWithIt)
+{
+    for (std::uint32_t i = 1; i <= 4; ++i)
+        model.appendRecord(numbered(i));
+    model.setSelection(2);
+    model.replaceOldestRecord(numbered(5));
+    EXPECT_EQ(model.selection(), 1);
+    model.setSelection(0);
+    model.replaceOldestRecord(numbered(6));
+    EXPECT_EQ(model.selection(), -1);
+    model.setSelection(9);
+    EXPECT_EQ(model.selection(), -1);
+    model.setSelection(3);
+    QSignalSpy announced(&model, &TraceListModel::selectionAnnounced);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(announced.count(), 1);
+    EXPECT_EQ(announced.at(0).at(0).toInt(), 3);
+}
+
+TEST_F(TraceListModelTest, ClearFreesEverythingAtOnce)
+{
+    for (std::uint32_t i = 1; i <= 3000; ++i)
+        model.appendRecord(numbered(i));
+    model.setSelection(5);
+    model.clearRecords();
+    EXPECT_EQ(model.count(), 0);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.selection(), -1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.appendRecord(numbered(1)), 0);
+}
+
+TEST(TraceRecords, RingKeepsCaptureOrderAcrossGrowthAndWrap)
+{
+    TraceRecords records;
+    std::uint32_t next = 1, oldest = 1;
+    // Wrap the ring, then grow it while wrapped.
+    for (int i = 0; i < 1000; ++i)
+        records.appendRecord(numbered(next++));
+    for (int i = 0; i < 700; ++i, ++oldest)
+        records.replaceOldestRecord(numbered(next++));
+    for (int i = 0; i < 2000; ++i)
+        records.appendRecord(numbered(next++));
+    ASSERT_EQ(records.count(), 3000);
+    for (int i = 0; i < records.count(); ++i)
+        ASSERT_EQ(records.recordAt(i)->seq, oldest + static_cast<std::uint32_t>(i));
+    EXPECT_EQ(records.recordAt(3000), nullptr);
+    EXPECT_TRUE(records.removeOldest());
+    records.clear();
+    EXPECT_FALSE(records.removeOldest());
+    EXPECT_EQ(records.replaceOldestRecord(numbered(1)), 0);
+}
+
+}  // namespace
+}  // namespace velmora
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

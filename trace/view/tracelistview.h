@@ -1,0 +1,59 @@
+// The trace list's view: one line per record in capture order, all of one fixed height,
+// drawn by the card library's BQ_DrawFrameText; only the visible lines are drawn. The lines
+// are 6400 pixels wide (the horizontal extent). Each horizontal scroll posts message 1224
+// with the new position to the parent window.
+#pragma once
+
+#include <cstdint>
+
+#include <QAbstractScrollArea>
+#include <QFont>
+
+#include "cardfunctions.h"
+
+namespace velmora {
+
+class TraceListModel;
+
+inline constexpr std::uint32_t kHorizontalScrollMessage = 1224;
+
+class TraceListView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    static constexpr int kHorizontalExtent = 6400;
+
+    explicit TraceListView(QWidget *parent = nullptr);
+
+    void setModel(TraceListModel *model);
+    TraceListModel *model() const { return model_; }
+    // The library's drawing operation; without it nothing is drawn.
+    void setDrawFrameText(decltype(&BQ_DrawFrameText) draw) { draw_ = draw; }
+
+    // The system's caption height less 4 pixels, at least the frame font's line.
+    int rowHeight() const { return rowHeight_; }
+    int topRow() const;
+    int visibleRows() const;
+    // Scrolls so that `row` is visible (as selecting an item does).
+    void ensureRowVisible(int row);
+    // Paints the visible rows into `painter`, for the widget and for measuring.
+    void paintRows(QPainter &painter, const QRect &area);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void updateScrollBars();
+    void selectRow(int row);
+    void rowsChanged();
+
+    TraceListModel *model_ = nullptr;
+    decltype(&BQ_DrawFrameText) draw_ = nullptr;
+    QFont ownFont_;
+    int rowHeight_ = 16;
+};
+
+}  // namespace velmora

@@ -1,0 +1,206 @@
+#include "ctracedlg.h"
+
+// Qt
+#include <QKeyEvent>
+#include <QShowEvent>
+
+#include "maincommandstate.h"
+#include "tracelistmodel.h"
+#include "tracelistview.h"
+#include "ui_ctracedlg.h"
+#include "windowmessage.h"
+
+namespace velmora {
+
+CTraceDlg::CTraceDlg(const Links &links, QWidget *parent)
+    : QDialog(parent, Qt::Window), ui_(std::make_unique<Ui::CTraceDlg>()),
+      model_(std::make_unique<TraceListModel>()), links_(links)
+{
+    ui_->setupUi(this);
+    QObject *mainWindow = links_.mainWindow;
+    logic_ = std::make_unique<TraceWindowLogic>(
+        *links_.state, *links_.card, *model_, *links_.macro, *links_.messages, *links_.profile,
+        [mainWindow](std::uintptr_t wParam) {
+            if (mainWindow)
+                PostWindowMessage(mainWindow, kMonitorStateMessage, wParam, 0);
+        });
+    ui_->traceList->setModel(model_.get());
+    if (links_.card && links_.card->functions)
+        ui_->traceList->setDrawFrameText(links_.card->functions->DrawFrameText);
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        ui_->frameCombo->addItem(QString(QLatin1Char(letter)));
+
+    connect(ui_->monitorStartButton, &QPushButton::clicked, this, &CTraceDlg::monitorStart);
+    connect(ui_->monitorStopButton, &QPushButton::clicked, this, &CTraceDlg::monitorStop);
+    connect(ui_->frameStartButton, &QPushButton::clicked, this, &CTraceDlg::frameStart);
+    connect(ui_->frameStopButton, &QPushButton::clicked, this, &CTraceDlg::frameStop);
+    connect(ui_->closeButton, &QPushButton::clicked, this, &QWidget::hide);
+    connect(ui_->macroButton, &QPushButton::clicked, this, [this] {
+        if (links_.showMacroWindow)
+            links_.showMacroWindow();
+    });
+    connect(ui_->autoScrollCheck, &QCheckBox::toggled, this,
+            [this](bool checked) { logic_->setAutoScroll(checked); });
+
+    // Initialisation: the settings of the last run, frame "A", an empty list.
+    const TraceChoices choices = logic_->initialise();
+    ui_->autoScrollCheck->setChecked(choices.autoScroll);
+    ui_->frameCombo->setCurrentIndex(0);
+    (choices.interval ? ui_->intervalRadio : ui_->lapseRadio)->setChecked(true);
+    (choices.continueMode ? ui_->continueRadio : ui_->manualRadio)->setChecked(true);
+    applyControls();
+    layout_.recordFirst(width(), height(), width(), height(), currentRects());
+    setMinimumSize(size());
+}
+
+CTraceDlg::~CTraceDlg()
+{
+    logic_->destroyed(ui_->autoScrollCheck->isChecked(), ui_->continueRadio->isChecked(),
+                      ui_->lapseRadio->isChecked());
+}
+
+void CTraceDlg::applyControls()
+{
+    const TraceControls &c = logic_->controls();
+    ui_->monitorStartButton->setEnabled(c.monitorStart);
+    ui_->monitorStopButton->setEnabled(c.monitorStop);
+    ui_->lapseRadio->setEnabled(c.timeMode);
+    ui_->intervalRadio->setEnabled(c.timeMode);
+    ui_->jumpButton->setEnabled(c.jumpFind);
+    ui_->findButton->setEnabled(c.jumpFind);
+    ui_->frameStartButton->setEnabled(c.frameStart);
+    ui_->frameStopButton->setEnabled(c.frameStop);
+    ui_->macroButton->setEnabled(c.macro);
+}
+
+void CTraceDlg::monitorStart()
+{
+    if (logic_->monitorStart())
+        applyControls();
+}
+
+void CTraceDlg::monitorStop()
+{
+    if (logic_->monitorStop())
+        applyControls();
+}
+
+void CTraceDlg::StopMonitoring()
+{
+    logic_->StopMonitoring();
+    applyControls();
+}
+
+void CTraceDlg::frameStart()
+{
+    logic_->frameStart(ui_->frameCombo->currentIndex(), ui_->continueRadio->isChecked());
+    applyControls();
+}
+
+void CTraceDlg::frameStop()
+{
+    logic_->frameStop();
+    applyControls();
+}
+
+void CTraceDlg::FrameStopAction()
+{
+    frameStop();
+}
+
+TimeMode CTraceDlg::timeMode() const
+{
+    return ui_->lapseRadio->isChecked() ? TimeMode::Lapse : TimeMode::Interval;
+}
+
+void CTraceDlg::ClearRecords()
+{
+    logic_->ClearRecords();
+}
+
+void CTraceDlg::setFrameStartEnabled(bool enable)
+{
+    logic_->setFrameStartEnabled(enable);
+    applyControls();
+}
+
+bool CTraceDlg::event(QEvent *event)
+{
+    if (event->type() == WindowMessageEvent::eventType()) {
+        const auto *message = static_cast<WindowMessageEvent *>(event);
+        if (message->message == kHorizontalScrollMessage)
+            ui_->headerLine->setVisible(message->wParam == 0);
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CTraceDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // A window restored from the task bar is not "shown" in the window's own sense.
+    if (event->spontaneous())
+        return;
+    logic_->shown();
+    std::array<std::int32_t, 5> enables{};
+    if (links_.eventActionEnables)
+        enables = links_.eventActionEnables();
+    ui_->actEdit->setText(QString::fromStdString(EventActionSummary(enables)));
+    applyControls();
+}
+
+void CTraceDlg::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    logic_->hidden();
+    applyControls();
+}
+
+TraceWindowLayout::Rects CTraceDlg::currentRects() const
+{
+    TraceWindowLayout::Rects r;
+    const QWidget *controls[TraceWindowLayout::ControlCount] = {
+        ui_->monitorStartButton, ui_->monitorStopButton, ui_->macroButton,
+        ui_->frameStartButton,   ui_->frameStopButton,   ui_->closeButton,
+        ui_->autoScrollCheck,    ui_->traceList,         ui_->headerLine};
+    for (int i = 0; i < TraceWindowLayout::ControlCount; ++i) {
+        const QRect g = controls[i]->geometry();
+        r[i] = {g.x(), g.y(), g.width(), g.height()};
+    }
+    return r;
+}
+
+void CTraceDlg::placeControls(const TraceWindowLayout::Rects &rects)
+{
+    QWidget *controls[TraceWindowLayout::ControlCount] = {
+        ui_->monitorStartButton, ui_->monitorStopButton, ui_->macroButton,
+        ui_->frameStartButton,   ui_->frameStopButton,   ui_->closeButton,
+        ui_->autoScrollCheck,    ui_->traceList,         ui_->headerLine};
+    for (int i = 0; i < TraceWindowLayout::ControlCount; ++i)
+        controls[i]->setGeometry(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+}
+
+void CTraceDlg::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (placing_ || !layout_.recorded())
+        return;
+    const TraceWindowLayout::Result r = layout_.resized(width(), height(), width(), height());
+    placing_ = true;
+    if (r.snapBack)
+        resize(r.windowWidth, r.windowHeight);
+    placeControls(r.rects);
+    placing_ = false;
+}
+
+void CTraceDlg::keyPressEvent(QKeyEvent *event)
+{
+    // Enter never closes or changes the window.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace velmora
