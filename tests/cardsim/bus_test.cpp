@@ -416,6 +416,7 @@ TEST(Clocks, RealTimeFollowsTheSteadyClockScaled)
     const auto begin = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - begin < std::chrono::milliseconds(20))
         a.status();
+    a.status();  // the bus advances when the card is read: read once after the 20 ms
     const std::uint64_t t = card->simulatedTimeUs();
     EXPECT_GE(t, 20000000u);   // 20 ms real at 1000 x
     EXPECT_LT(t, 2000000000u);

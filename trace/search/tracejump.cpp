@@ -11,6 +11,13 @@ std::uint32_t ReadJumpNumber(std::string_view text)
     return ReadUnsignedNumber(text.substr(0, 99), 0);
 }
 
+JumpTarget JumpTargetFromChecks(bool topChecked, bool lastChecked)
+{
+    if (topChecked)
+        return JumpTarget::Top;
+    return lastChecked ? JumpTarget::Last : JumpTarget::Number;
+}
+
 JumpOutcome JumpInTrace(const TraceRecordSource &trace, JumpTarget target, std::uint32_t number)
 {
     JumpOutcome outcome;

@@ -17,6 +17,9 @@ enum class JumpTarget { Top = 0, Last = 1, Number = 2 };
 // The jump dialog opens with Number checked and this text.
 inline constexpr const char *kJumpInitialNumberText = "0";
 
+// The target the jump dialog's radios give when it closes: Top, else Last, else Number.
+JumpTarget JumpTargetFromChecks(bool topChecked, bool lastChecked);
+
 // The number text of the jump dialog (its first 99 characters), read with automatic base:
 // 010 is 8, 0x10 is 16, 12abc is 12; too large values give 0xFFFFFFFF.
 std::uint32_t ReadJumpNumber(std::string_view text);

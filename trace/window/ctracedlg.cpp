@@ -4,8 +4,12 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 
+#include "cfinddlg.h"
+#include "cjumpdlg.h"
+#include "framefinder.h"
 #include "maincommandstate.h"
 #include "tracelistmodel.h"
+#include "tracelistsource.h"
 #include "tracelistview.h"
 #include "ui_ctracedlg.h"
 #include "windowmessage.h"
@@ -34,6 +38,8 @@ CTraceDlg::CTraceDlg(const Links &links, QWidget *parent)
     connect(ui_->monitorStopButton, &QPushButton::clicked, this, &CTraceDlg::monitorStop);
     connect(ui_->frameStartButton, &QPushButton::clicked, this, &CTraceDlg::frameStart);
     connect(ui_->frameStopButton, &QPushButton::clicked, this, &CTraceDlg::frameStop);
+    connect(ui_->findButton, &QPushButton::clicked, this, &CTraceDlg::findCommand);
+    connect(ui_->jumpButton, &QPushButton::clicked, this, &CTraceDlg::jumpCommand);
     connect(ui_->closeButton, &QPushButton::clicked, this, &QWidget::hide);
     connect(ui_->macroButton, &QPushButton::clicked, this, [this] {
         if (links_.showMacroWindow)
@@ -111,6 +117,38 @@ void CTraceDlg::FrameStopAction()
 TimeMode CTraceDlg::timeMode() const
 {
     return ui_->lapseRadio->isChecked() ? TimeMode::Lapse : TimeMode::Interval;
+}
+
+void CTraceDlg::findCommand()
+{
+    const TraceListSource trace(model_->records());
+    const std::string before = FrameFinder::PreDialogMessage(trace);
+    if (!before.empty())
+        links_.messages->showMessage(MessageOwner::TraceWindow, before);
+    CFindDlg dialog(findPattern_, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const bool hasSelection = model_->selection() >= 0;
+    findPattern_ = dialog.pattern();
+    const FindOutcome outcome =
+        FindNextFrame(trace, findPattern_, hasSelection, logic_->NextFindIndex);
+    if (outcome.selectIndex >= 0)
+        model_->setSelection(outcome.selectIndex);
+    if (!outcome.message.empty())
+        links_.messages->showMessage(MessageOwner::TraceWindow, outcome.message);
+}
+
+void CTraceDlg::jumpCommand()
+{
+    CJumpDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const JumpOutcome outcome =
+        JumpInTrace(TraceListSource(model_->records()), dialog.jumpTarget(), dialog.number());
+    if (outcome.changeSelection)
+        model_->setSelection(outcome.selectIndex);
+    if (!outcome.message.empty())
+        links_.messages->showMessage(MessageOwner::TraceWindow, outcome.message);
 }
 
 void CTraceDlg::ClearRecords()

@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include "capturesession.h"
+#include "findpattern.h"
 #include "tracewindowlayout.h"
 #include "tracewindowlogic.h"
 
@@ -67,6 +68,8 @@ private:
     void monitorStop();
     void frameStart();
     void frameStop();
+    void findCommand();
+    void jumpCommand();
     TraceWindowLayout::Rects currentRects() const;
     void placeControls(const TraceWindowLayout::Rects &rects);
 
@@ -75,6 +78,8 @@ private:
     std::unique_ptr<TraceWindowLogic> logic_;
     Links links_;
     TraceWindowLayout layout_;
+    // Remembered for the rest of the run; where the next search starts is NextFindIndex.
+    FindPattern findPattern_;
     bool placing_ = false;
 };
 
