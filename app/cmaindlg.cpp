@@ -15,7 +15,9 @@
 #include "cversiondlg.h"
 #include "dialogfont.h"
 #include "placeholdermacrowindow.h"
+#include "qtfilechooser.h"
 #include "qtmessagesink.h"
+#include "tracefilemenucommands.h"
 #include "ui_cmaindlg.h"
 
 namespace velmora {
@@ -97,6 +99,21 @@ CMainDlg::CMainDlg(const MainDlgSetup &setup)
     session_ = std::make_unique<CaptureSession>(state_, card_, traceWindow_->traceList(),
                                                 *traceWindow_, static_cast<SessionShell &>(*this),
                                                 *setup_.messages);
+    FileChooser *files = setup_.files;
+    if (!files) {
+        ownFiles_ = std::make_unique<QtFileChooser>(this);
+        files = ownFiles_.get();
+    }
+    TraceFileMenuCommands::Links fileLinks;
+    fileLinks.state = &state_;
+    fileLinks.list = &traceWindow_->traceList();
+    fileLinks.clearRecords = [this] {
+        if (traceWindow_)
+            traceWindow_->ClearRecords();
+    };
+    fileLinks.files = files;
+    fileLinks.messages = setup_.messages;
+    traceFiles_ = std::make_unique<TraceFileMenuCommands>(fileLinks);
 
     const ConfigSettings stored = ConfigSettings::read(*setup_.profile);
     // The shared state starts afresh (the numbering restarts with each capture).
@@ -208,6 +225,14 @@ void CMainDlg::runCommand(int id)
         return;
     case command::VersionInformation:
         ShowVersionInfo();
+        return;
+    case command::TraceSave:
+        if (traceWindow_)
+            traceFiles_->Save();
+        return;
+    case command::TraceLoad:
+        if (traceWindow_)
+            traceFiles_->Load();
         return;
     default:
         if (setup_.conditions)

@@ -17,6 +17,7 @@
 #include "cardlink.h"
 #include "conditionhooks.h"
 #include "configsettings.h"
+#include "filechooser.h"
 #include "initdialogvalues.h"
 #include "maincommandstate.h"
 #include "messagesink.h"
@@ -36,12 +37,15 @@ namespace velmora {
 
 class CTraceDlg;
 class PlaceholderMacroWindow;
+class QtFileChooser;
+class TraceFileMenuCommands;
 
 struct MainDlgSetup {
     const CardFunctions *card = nullptr;
     MessageSink *messages = nullptr;
     ProfileAccess *profile = nullptr;
     ConditionHooks *conditions = nullptr;  // none: the conditions are not loaded or saved
+    FileChooser *files = nullptr;          // none: Qt file dialogs owned by the main window
     std::string cardChoice;                // remembered as "Config"/"Card" after the open
     bool simulatedBus = false;
     std::optional<ReportedSystemVersion> systemVersion;
@@ -105,6 +109,8 @@ private:
     std::unique_ptr<PlaceholderMacroWindow> macroWindow_;
     std::unique_ptr<CTraceDlg> traceWindow_;
     std::unique_ptr<CaptureSession> session_;
+    std::unique_ptr<QtFileChooser> ownFiles_;
+    std::unique_ptr<TraceFileMenuCommands> traceFiles_;
     MainCommandState commands_;
     QTimer startupTimer_;
     bool initFailed_ = false;

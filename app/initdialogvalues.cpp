@@ -3,6 +3,7 @@
 // Standard library
 #include <cstdio>
 
+#include "cardchoice.h"
 #include "lenientnumber.h"
 
 namespace velmora {
@@ -37,6 +38,12 @@ bool IoAddressRowVisible(const std::optional<ReportedSystemVersion> &version)
     if (!version)
         return true;
     return version->family9x && version->major == 4 && version->minor == 0;
+}
+
+ReportedSystemVersion SystemVersionForCard(const std::string &card)
+{
+    return UsesDirectPorts(card) ? ReportedSystemVersion{4, 0, true}
+                                 : ReportedSystemVersion{5, 1, false};
 }
 
 }  // namespace velmora

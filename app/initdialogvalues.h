@@ -35,4 +35,8 @@ struct ReportedSystemVersion {
 };
 bool IoAddressRowVisible(const std::optional<ReportedSystemVersion> &version);
 
+// The system version that stands for the card's access: 4.0 of the 9x family for direct
+// port access ("sim-ports", "ports"), a later system for the driver path.
+ReportedSystemVersion SystemVersionForCard(const std::string &card);
+
 }  // namespace velmora

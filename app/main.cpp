@@ -74,10 +74,7 @@ int main(int argc, char *argv[])
     setup.profile = &profile;
     setup.cardChoice = card;
     setup.simulatedBus = velmora::IsSimulatedCard(card);
-    // The system version stands for the card access: 4.0 of the 9x family for direct ports.
-    setup.systemVersion = velmora::UsesDirectPorts(card)
-        ? velmora::ReportedSystemVersion{4, 0, true}
-        : velmora::ReportedSystemVersion{5, 1, false};
+    setup.systemVersion = velmora::SystemVersionForCard(card);
 
     // The message boxes' owner is known only once the window exists; the start-up errors
     // have no owner anyway.

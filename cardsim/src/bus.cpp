@@ -122,6 +122,17 @@ void Bus::chipTransmit(const ChipTransmission &t, std::uint64_t now)
     recomputeNext();
 }
 
+void Bus::chipWithdraw()
+{
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [](const Pending &p) { return p.fromChip; }),
+                   pending_.end());
+    // A frame already on the bus goes on to its end, but the chip no longer waits for it.
+    if (busy_)
+        currentOrphan_ = current_.fromChip;
+    recomputeNext();
+}
+
 void Bus::inject(std::uint64_t atUs, std::uint16_t from, std::uint16_t to, bool broadcast,
                  std::uint8_t control, const std::vector<std::uint8_t> &data)
 {
@@ -157,7 +168,7 @@ std::uint64_t Bus::nextFrameStartUs() const
     for (const auto &g : generators_)
         if (!g.done)
             m = std::min(m, g.nextUs);
-    return m == Never ? Never : std::max(m, busFreeUs_);
+    return m == Never ? Never : std::max({m, busFreeUs_, heldUntilUs_});
 }
 
 void Bus::recomputeNext()
@@ -265,8 +276,10 @@ void Bus::runFaults(std::uint64_t t)
 {
     while (nextFault_ < scenario_.faults.size() && Us(scenario_.faults[nextFault_].atMs) <= t) {
         const BusFault &f = scenario_.faults[nextFault_++];
-        if (card_.chip().running())
-            card_.chip().receptionStopped(f.code);
+        if (f.holdMs > 0)
+            heldUntilUs_ = std::max(heldUntilUs_, Us(f.atMs + f.holdMs));
+        else if (card_.chip().running())
+            card_.chip().receiveFault(f.code);
     }
 }
 
@@ -607,8 +620,9 @@ void Bus::finishFrame()
     busy_ = false;
     busFreeUs_ = currentLog_.endUs;
     const Pending &p = current_;
-    if (p.fromChip)
+    if (p.fromChip && !currentOrphan_)
         card_.chip().transmissionEnded(currentAcked_);
+    currentOrphan_ = false;
     if (currentAcked_ && currentComplete_) {
         if (!p.fromChip && chipAddressed(p.to, p.broadcast) && p.from != card_.chip().ownAddress())
             card_.chip().frameReceived(p.broadcast, p.from, p.control, p.data);

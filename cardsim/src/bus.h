@@ -38,6 +38,9 @@ public:
     void noisePointWritten(std::uint16_t point) { noiseArmed_ = point != 0; }
     void setTriggerInput(unsigned input, bool level, std::uint64_t now);
     void chipTransmit(const ChipTransmission &t, std::uint64_t now);
+    // The chip was set up again: its frame waiting for the bus is withdrawn, and the one on
+    // the bus (if any) ends without telling it.
+    void chipWithdraw();
     void inject(std::uint64_t atUs, std::uint16_t from, std::uint16_t to, bool broadcast,
                 std::uint8_t control, const std::vector<std::uint8_t> &data);
 
@@ -118,10 +121,12 @@ private:
     Pending current_;
     BusFrame currentLog_;
     bool currentAcked_ = true;
+    bool currentOrphan_ = false;  // the card's frame on the bus outlived a chip set-up
     bool currentComplete_ = true; // all bytes went out
     bool retryAfter_ = false;     // the header failed and the master tries again
     std::uint64_t epochAtStart_ = 0;
     std::uint64_t busFreeUs_ = 0;
+    std::uint64_t heldUntilUs_ = 0;  // a held line (fault ... hold) lets no frame start before
 
     std::uint64_t nextEvent_ = Never;
     std::uint16_t trigger_ = 0;

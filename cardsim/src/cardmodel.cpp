@@ -19,6 +19,7 @@ CardModel::CardModel(Scenario scenario, const SimOptions &options)
         options_.timeScale = 1.0;
     bus_ = std::make_unique<Bus>(std::move(scenario), *this);
     chip_.setTransmitRequest([this](const ChipTransmission &t) { bus_->chipTransmit(t, nowUs_); });
+    chip_.setTransmitWithdraw([this] { bus_->chipWithdraw(); });
 }
 
 CardModel::~CardModel() = default;

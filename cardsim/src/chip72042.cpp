@@ -98,7 +98,10 @@ void Chip72042::writeChipRegister(std::uint8_t r, std::uint8_t value)
     switch (r) {
     case chipreg::Control:
         if (value == 0x00) {
-            // Hold for set-up: the chip clears its state; bit 1 shows the set-up until it settles.
+            // Hold for set-up: the chip clears its state, its transmission included; bit 1
+            // shows the set-up until it settles.
+            if (transmitWithdraw_)
+                transmitWithdraw_();
             status_ = chipstatus::SetUpInProgress;
             setUpReadsLeft_ = SetUpReads;
             receiveBuffer_.clear();
@@ -188,7 +191,7 @@ bool Chip72042::frameReceived(bool broadcast, std::uint16_t from, std::uint8_t c
     return true;
 }
 
-void Chip72042::receptionStopped(std::uint8_t code)
+void Chip72042::receiveFault(std::uint8_t code)
 {
     raiseEvent(code, false);
 }

@@ -61,6 +61,10 @@ public:
     // Called when the start command is given with the transmission to put on the bus.
     using TransmitRequest = std::function<void(const ChipTransmission &)>;
     void setTransmitRequest(TransmitRequest request) { transmitRequest_ = std::move(request); }
+    // Called by every set-up: the chip forgets its transmission, whether its frame still
+    // waits for the bus or is on it.
+    using TransmitWithdraw = std::function<void()>;
+    void setTransmitWithdraw(TransmitWithdraw withdraw) { transmitWithdraw_ = std::move(withdraw); }
 
     // Card offset 12.
     void writeAccess(std::uint16_t value);
@@ -87,8 +91,8 @@ public:
     // Returns whether the chip took it (false when the receive buffer was still full).
     bool frameReceived(bool broadcast, std::uint16_t from, std::uint8_t control,
                        const std::vector<std::uint8_t> &data);
-    // A bus fault stopped reception: event 7, 11 or 12.
-    void receptionStopped(std::uint8_t code);
+    // A fault the scenario asks for: receive stopped (7, 11, 12) or receive buffer full (5, 9).
+    void receiveFault(std::uint8_t code);
     bool receiveBufferFull() const { return receiveFull_; }
 
 private:
@@ -98,6 +102,7 @@ private:
     void writeChipRegister(std::uint8_t r, std::uint8_t value);
 
     TransmitRequest transmitRequest_;
+    TransmitWithdraw transmitWithdraw_;
     std::uint8_t regs_[256] = {};
     std::uint16_t accessMode_ = 0;  // 0 released, 2 data, 3 select
     std::uint8_t selected_ = 0;

@@ -196,12 +196,19 @@ public:
             BusFault f;
             f.atMs = Millis(r.take("time"), "time");
             if (!r.atEnd()) {
-                if (r.take("code") != "code")
-                    throw LineError{"expected 'code'"};
-                const auto c = ParseUnsigned(r.take("fault code"), 10, "fault code");
-                if (c != 7 && c != 11 && c != 12)
-                    throw LineError{"fault code must be 7, 11 or 12"};
-                f.code = static_cast<std::uint8_t>(c);
+                const std::string k = r.take("'code' or 'hold'");
+                if (k == "code") {
+                    const auto c = ParseUnsigned(r.take("fault code"), 10, "fault code");
+                    if (c != 5 && c != 7 && c != 9 && c != 11 && c != 12)
+                        throw LineError{"fault code must be 5, 7, 9, 11 or 12"};
+                    f.code = static_cast<std::uint8_t>(c);
+                } else if (k == "hold") {
+                    f.holdMs = Millis(r.take("hold time"), "hold time");
+                    if (!(f.holdMs > 0))
+                        throw LineError{"the hold time must be above 0"};
+                } else {
+                    throw LineError{"expected 'code' or 'hold'"};
+                }
             }
             s_.faults.push_back(f);
         } else if (d == "raw") {

@@ -8,9 +8,6 @@
 #include "transmit.h"
 #include "worker.h"
 
-// Platform
-#include "platform/clock.h"
-
 namespace brondel {
 
 namespace {
@@ -31,6 +28,8 @@ struct Assembly {
     bool nakSlave = false;
     bool retryPending = false;
     bool done = false;
+    // The frame began with a clean start field that said broadcast.
+    bool broadcastFrame = false;
 };
 
 // p-a-t: parity, then acknowledge, then timing marks the field (a later one wins); each
@@ -89,6 +88,7 @@ FieldResult HandleField(FrameRecord &record, Assembly &assembly, std::uint16_t v
         if ((status & (kFieldParity | kFieldAck | kFieldTiming)) == 0) {
             record.broadcastMark = kBlank;
             assembly.fieldCount = kAfterStart;
+            assembly.broadcastFrame = record.broadcast == 0;
         }
         return FieldResult::More;
     case 1:  // master address
@@ -138,7 +138,12 @@ FieldResult HandleField(FrameRecord &record, Assembly &assembly, std::uint16_t v
         const auto byte = static_cast<std::uint8_t>(value & 0xFF);
         if (status & (kFieldParity | kFieldAck)) {
             KeepData(record, assembly, byte, (status & kFieldParity) ? 'p' : 'a');
-            assembly.retryPending = true;
+            // Nobody acknowledges a broadcast, so its master never sends a byte again: the
+            // failed byte is the one received and the next byte is the next one, not a resend.
+            if (assembly.broadcastFrame)
+                ++assembly.goodData;
+            else
+                assembly.retryPending = true;
         } else if (status & kFieldTiming) {
             if (assembly.goodData != record.size) {
                 KeepData(record, assembly, byte, 't');
@@ -163,7 +168,8 @@ FieldResult HandleField(FrameRecord &record, Assembly &assembly, std::uint16_t v
 
 int AssembleFrame(FrameRecord &record)
 {
-    const std::uint32_t start = platform::TickCount();
+    // Measured with the card's clock, like every other wait on the card.
+    const std::uint32_t start = CardTickCount();
     record.error = 0;
     record.extEvent = 0;
     record.time = 0;
@@ -205,7 +211,7 @@ int AssembleFrame(FrameRecord &record)
             record.dataCount = EntriesHeld(assembly);
             return kAssembled;
         }
-        if (platform::TickCount() - start > kCardTimeoutMs) {
+        if (CardTickCount() - start > kCardTimeoutMs) {
             if (assembly.fieldCount == kSlaveNotAcknowledged && assembly.nakSlave) {
                 record.dataCount = EntriesHeld(assembly);
                 return kAssembled;

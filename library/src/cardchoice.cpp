@@ -29,14 +29,22 @@ bool deviceProviderInstalled = false;
 
 bool CreateSimCard(std::string &error)
 {
+    const cardsim::SimOptions options = cardsim::SimOptions::fromEnvironment();
     std::string loadError;
-    std::unique_ptr<cardsim::SimCard> card =
-        cardsim::SimCard::create(cardsim::SimOptions::fromEnvironment(), &loadError);
+    std::unique_ptr<cardsim::SimCard> card = cardsim::SimCard::create(options, &loadError);
     if (!card) {
         error = loadError;
         return false;
     }
     activeSim = std::move(card);
+    // The library measures its waits on the card and its send intervals with the simulated
+    // card's own time, so that they agree with its bus: in the deterministic mode that time
+    // moves only as the card is read. The free-running clock jumps from frame to frame and
+    // would cut every wait short; there the system's tick count stays.
+    if (options.clock != cardsim::ClockMode::FreeRunning) {
+        cardsim::SimCard *sim = activeSim.get();
+        SetCardClock([sim] { return static_cast<std::uint32_t>(sim->simulatedTimeUs() / 1000); });
+    }
     return true;
 }
 
@@ -105,6 +113,7 @@ bool InstallCard(std::string &error)
 
 void RemoveCard()
 {
+    SetCardClock({});
     if (deviceProviderInstalled) {
         platform::SetDeviceProvider({});
         deviceProviderInstalled = false;

@@ -5,7 +5,6 @@
 #include "port.h"
 
 // Platform
-#include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/systemversion.h"
 
@@ -20,7 +19,7 @@ bool ValidMode(std::int32_t mode)
 
 bool TimedOut(std::uint32_t start)
 {
-    return platform::TickCount() - start > kCardTimeoutMs;
+    return CardTickCount() - start > kCardTimeoutMs;
 }
 
 enum class Access { Direct, Driver, Refused };
@@ -50,7 +49,7 @@ Access AccessForSystem()
 
 bool WaitChipReady()
 {
-    const std::uint32_t start = platform::TickCount();
+    const std::uint32_t start = CardTickCount();
     for (;;) {
         if (PortRead(reg::kStatus) & kStatusChipReady)
             return true;
@@ -126,7 +125,7 @@ bool FieldAvailable()
 
 bool WaitChipIdle()
 {
-    const std::uint32_t start = platform::TickCount();
+    const std::uint32_t start = CardTickCount();
     for (;;) {
         if ((ReadChipRegister(chipreg::kStatus) & 0x48) == 0)
             return true;
@@ -143,7 +142,7 @@ void InitChip(std::uint16_t address, std::int32_t mode)
     PortWrite(reg::kChipAccess, kChipDataAccess);
     ReadChipRegister(chipreg::kStatus);
     WriteChipRegister(chipreg::kControl, 0x00);
-    const std::uint32_t start = platform::TickCount();
+    const std::uint32_t start = CardTickCount();
     while (ReadChipRegister(chipreg::kStatus) & 0x02) {
         if (TimedOut(start)) {
             platform::DebugOutput("brondel: the chip set-up did not end within %u ms\n",

@@ -1,6 +1,7 @@
 #include "port.h"
 
 // Platform
+#include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/ports.h"
 
@@ -20,6 +21,7 @@ std::unique_ptr<platform::Device> driverHandle;
 std::uint16_t portBase = 0;
 // The direct port access chosen at start-up, kept so a field read costs one call.
 platform::PortIo *directPorts = nullptr;
+std::function<std::uint32_t()> cardClock;
 
 }  // namespace
 
@@ -103,6 +105,16 @@ void ClosePort()
 {
     if (portMode == PortMode::Driver)
         driverHandle.reset();
+}
+
+std::uint32_t CardTickCount()
+{
+    return cardClock ? cardClock() : platform::TickCount();
+}
+
+void SetCardClock(std::function<std::uint32_t()> clock)
+{
+    cardClock = std::move(clock);
 }
 
 }  // namespace brondel

@@ -8,6 +8,7 @@
 
 // Standard library
 #include <cstdint>
+#include <functional>
 
 namespace brondel {
 
@@ -31,6 +32,14 @@ void PortWrite(std::uint16_t offset, std::uint16_t value);
 int DriverVersion(std::uint8_t *low, std::uint8_t *high);
 // Closes the driver device if one is open.
 void ClosePort();
+
+// The millisecond clock every wait on the card is measured with: the system's tick count,
+// unless the card in use keeps a time of its own. The simulated card does (its bus may run
+// only as the card is read), so intervals and time-outs agree with what its bus shows.
+std::uint32_t CardTickCount();
+// Installs the card's own clock; an empty function returns to the system's tick count.
+// Only while no worker runs.
+void SetCardClock(std::function<std::uint32_t()> clock);
 
 // Driver request codes and the device's path.
 inline constexpr std::uint32_t kRequestPortRead = 0x222000;

@@ -9,9 +9,6 @@
 #include "port.h"
 #include "worker.h"
 
-// Platform
-#include "platform/clock.h"
-
 // Standard library
 #include <atomic>
 #include <cstring>
@@ -83,13 +80,13 @@ int PollChipEvent(int &rbfFull, int &stopped)
     case 4:
     case 8: {
         // The chip is between events; bounded like every other wait on the card.
-        const std::uint32_t start = platform::TickCount();
+        const std::uint32_t start = CardTickCount();
         for (;;) {
             const std::uint8_t s = ReadChipRegister(chipreg::kStatus);
             const std::uint8_t e = ReadChipRegister(chipreg::kEvent) & 0x0F;
             if ((s & 0x01) || (e != 4 && e != 8))
                 break;
-            if (platform::TickCount() - start > kCardTimeoutMs)
+            if (CardTickCount() - start > kCardTimeoutMs)
                 break;
         }
         AcknowledgeChipEvent();
@@ -123,6 +120,14 @@ int ReadReceivedFrame(FrameRecord &frame)
         frame.broadcast = 0;
     else
         return -1;
+    // What the chip does not deliver is blank rather than left over from an earlier frame,
+    // so a record in the macro ring shows only this frame.
+    const std::uint8_t broadcast = frame.broadcast;
+    frame = FrameRecord{};
+    frame.broadcast = broadcast;
+    frame.broadcastMark = frame.masterMark = frame.slaveMark = frame.controlMark =
+        frame.sizeMark = ' ';
+    std::memset(frame.dataMark, ' ', sizeof frame.dataMark);
     const std::uint8_t a = ReadChipRegister(chipreg::kReceive);
     const std::uint8_t b = ReadChipRegister(chipreg::kReceive);
     frame.master = 0;
@@ -131,6 +136,7 @@ int ReadReceivedFrame(FrameRecord &frame)
     frame.size = ReadChipRegister(chipreg::kReceive);
     for (int i = 0; i < frame.size; ++i)
         frame.data[i] = ReadChipRegister(chipreg::kReceive);
+    frame.dataCount = frame.size;
     WriteChipRegister(chipreg::kControl, 0x10);
     return 0;
 }
@@ -162,7 +168,7 @@ bool RepeatStep(Worker &worker)
     if (!worker.sending)
         return true;
     const SendFrame &frame = worker.session.sendFrames[worker.sendIndex];
-    const std::uint32_t now = platform::TickCount();
+    const std::uint32_t now = CardTickCount();
     if (now - worker.lastSend <= frame.intervalMs)
         return true;
     if (!TransmitFrame(frame.frame))
@@ -198,7 +204,7 @@ bool HandleFrameStart(Worker &worker)
         return true;
     }
     worker.sending = true;
-    worker.lastSend = platform::TickCount();
+    worker.lastSend = CardTickCount();
     worker.sent = 1;
     if (frame.sendCount == 1)
         FinishSending(worker);

@@ -74,7 +74,10 @@ struct TriggerPulse {
 
 struct BusFault {
     double atMs = 0;
-    std::uint8_t code = 12;  // the chip's receive-stopped event: 7, 11 or 12
+    // The chip's event: receive stopped 7, 11 or 12; receive buffer full 5 or 9.
+    std::uint8_t code = 12;
+    // Above 0: no event; the bus line is held busy this long and no frame can start.
+    double holdMs = 0;
 };
 
 struct RawItem {

@@ -1,0 +1,47 @@
+// The main window's trace "Save Data" (32783) and "Load Data" (32785): the refusals before the
+// dialogs, the file dialogs, and the saving or loading of the trace list through the trace
+// file rules. The messages are owned by the main window. No widget is touched here.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "filechooser.h"
+#include "messagesink.h"
+#include "tracestate.h"
+
+namespace velmora {
+
+class TraceListModel;
+
+class TraceFileMenuCommands {
+public:
+    struct Links {
+        TraceState *state = nullptr;
+        TraceListModel *list = nullptr;
+        std::function<void()> clearRecords;  // the trace window's ClearRecords
+        FileChooser *files = nullptr;
+        MessageSink *messages = nullptr;
+    };
+
+    explicit TraceFileMenuCommands(const Links &links) : links_(links) {}
+
+    // "No Frame!!" for an empty trace; else the save dialog, then the trace data file, the
+    // old trace file or the text log by the chosen name's extension and file type.
+    void Save();
+    // "Monitor Starting!!" while monitoring; else the open dialog, then the trace list is
+    // emptied and filled from the file (each new item selected when Auto Scroll is on), and
+    // item 0 is selected.
+    void Load();
+
+    // Records the trace list refused (no memory) during the last load.
+    std::size_t refusedRecords() const { return refused_; }
+
+private:
+    void show(const std::string &message);
+
+    Links links_;
+    std::size_t refused_ = 0;
+};
+
+}  // namespace velmora

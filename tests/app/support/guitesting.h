@@ -1,0 +1,98 @@
+// Helpers for the GUI tests on the offscreen platform: controls found by their number, waiting
+// on a condition while the event loop runs, answering a modal dialog from inside its own loop,
+// and a fresh program directory per test.
+#pragma once
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+namespace velmora::test {
+
+// The control of `root` (or one of its windows) with this number, of kind T.
+template <typename T = QWidget>
+T *ControlById(const QObject *root, int id)
+{
+    for (T *w : root->findChildren<T *>())
+        if (w->property("controlId").isValid() && w->property("controlId").toInt() == id)
+            return w;
+    return nullptr;
+}
+
+inline QAction *ActionById(const QObject *root, int id)
+{
+    return ControlById<QAction>(root, id);
+}
+
+// Runs the event loop until `condition` holds or `timeoutMs` has passed; returns the condition.
+inline bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(2);
+    }
+    return true;
+}
+
+// Runs the event loop for `ms` milliseconds (to show that something does not happen).
+inline void RunEventsFor(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Once a modal dialog of kind T is open, calls `act` with it from the dialog's own event
+// loop; `act` closes it. Returns the timer, which stops itself after acting.
+template <typename T>
+QTimer *WhenModalOpens(std::function<void(T *)> act)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        T *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(dialog);
+    });
+    timer->start();
+    return timer;
+}
+
+// A fresh VELMORA_HOME for one test, removed afterwards.
+class ProgramHome {
+public:
+    ProgramHome()
+    {
+        char pattern[] = "/tmp/velmora-gui-test-XXXXXX";
+        if (mkdtemp(pattern) != nullptr)
+            path_ = pattern;
+        setenv("VELMORA_HOME", path_.c_str(), 1);
+    }
+    ~ProgramHome()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string &path() const { return path_; }
+    std::string profilePath() const { return path_ + "/velmora.INI"; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace velmora::test

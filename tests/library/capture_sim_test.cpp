@@ -1,0 +1,332 @@
+// The capture rules through the whole card path: BQ_Open on the deterministic simulated card,
+// field lists fed through the scenario's raw section, and the records as BQ_RecvFrom hands
+// them out. A kind-6 field closes most lists, so that notification 3 marks the point by which
+// every frame before it has been dealt with.
+
+// Own
+#include "simbus.h"
+#include "testsupport.h"
+
+// Simulated card
+#include "cardsim/simcard.h"
+
+// Platform
+#include "platform/clock.h"
+
+// Test
+#include <gtest/gtest.h>
+
+// Standard library
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using brondeltest::Notification;
+using brondeltest::SimBus;
+
+constexpr unsigned P = 0x08;  // parity error
+constexpr unsigned A = 0x10;  // acknowledge error
+constexpr unsigned T = 0x20;  // timing error; on a data field the end of the frame
+constexpr unsigned X = 0x40;  // external trigger event on a start field
+constexpr unsigned E = 0x80;  // error
+
+std::string Field(unsigned kind, unsigned value, unsigned bits = 0, unsigned time = 0)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "field %u %X %02X %04X\n", kind, value, bits, time);
+    return line;
+}
+
+// Start, master, slave, control and length of a frame whose start bit came at `time` (32 bits:
+// the start field carries the low half, the master address the high half).
+std::string Head(unsigned master, unsigned slave, unsigned size, unsigned time,
+                 unsigned control = 0xF)
+{
+    return Field(0, 1, 0, time & 0xFFFF) + Field(1, master, 0, time >> 16) + Field(2, slave) +
+           Field(3, control) + Field(4, size);
+}
+
+std::string Data(unsigned value, unsigned bits = 0) { return Field(5, value, bits); }
+std::string End() { return Field(5, 0, T); }
+std::string Gap(double ms) { return "gap " + std::to_string(ms) + "\n"; }
+// A field of kind 6: the worker ends with notification 3.
+std::string Sentinel() { return Field(6, 0); }
+
+std::string RawScenario(const std::string &fields) { return "raw\n" + fields + "end\n"; }
+
+// Every field of a record in one line: flags (E error, X external event, H highlight), the
+// time in hex, then the frame text's head and data entries, each value followed by its mark.
+std::string Describe(const FrameRecord &r)
+{
+    char head[64];
+    std::snprintf(head, sizeof head, "%c%c%c %08X %u%c%03X%c%03X%c%X%c%02X%c",
+                  r.error ? 'E' : '-', r.extEvent ? 'X' : '-', r.highlight ? 'H' : '-',
+                  static_cast<unsigned>(r.time), r.broadcast, r.broadcastMark, r.master,
+                  r.masterMark, r.slave, r.slaveMark, r.control, r.controlMark, r.size,
+                  r.sizeMark);
+    std::string text = head;
+    const int entries = r.dataCount < 0 ? 0 : (r.dataCount > 257 ? 257 : r.dataCount);
+    for (int i = 0; i < entries; ++i) {
+        char entry[4];
+        std::snprintf(entry, sizeof entry, "%02X%c", r.data[i], r.dataMark[i]);
+        text += entry;
+    }
+    return text;
+}
+
+// The notifications as lines: a frame by Describe, anything else as "note N".
+std::vector<std::string> Lines(const std::vector<Notification> &notes)
+{
+    std::vector<std::string> lines;
+    for (const Notification &note : notes)
+        lines.push_back(note.code == BQ_NOTE_FRAME ? Describe(note.record)
+                                                   : "note " + std::to_string(note.code));
+    return lines;
+}
+
+bool Ended(const std::vector<Notification> &notes)
+{
+    return !notes.empty() && notes.back().code == BQ_NOTE_FAILED;
+}
+
+// Waits until posting is refused, which it is once the worker has ended.
+bool WorkerEnds(CardSession *session)
+{
+    const std::uint32_t start = platform::TickCount();
+    while (platform::TickCount() - start < 10000) {
+        if (BQ_MonStop(session) == 0)
+            return true;
+        platform::SleepMs(5);
+    }
+    return false;
+}
+
+struct RawCase {
+    const char *name;
+    std::string fields;
+    std::vector<std::string> notes;  // what BQ_RecvFrom hands out, in order
+    std::function<void(const std::vector<Notification> &)> check = {};
+};
+
+std::vector<RawCase> RawCases()
+{
+    std::vector<RawCase> cases;
+    cases.push_back({"clean two-byte frame",
+                     Head(0x190, 0x440, 2, 0x00021000) + Data(0x11) + Data(0x22) + End() +
+                         Sentinel(),
+                     {"--- 00021000 1 190 440 F 02 11 22 ", "note 3"}});
+    cases.push_back({"first byte not acknowledged and sent again",
+                     Head(0x190, 0x440, 2, 0x3000) + Data(0x11, A | E) + Data(0x11) + Data(0x22) +
+                         End() + Sentinel(),
+                     {"--- 00003000 1 190 440 F 02 11a22 ", "note 3"}});
+    cases.push_back({"parity error on a data byte, sent again",
+                     Head(0x190, 0x440, 3, 0x3000) + Data(0x11) + Data(0x5A, P | E) +
+                         Data(0x55) + Data(0x33) + End() + Sentinel(),
+                     {"--- 00003000 1 190 440 F 03 11 5Ap33 ", "note 3"}});
+    cases.push_back({"end field after one of two bytes",
+                     Head(0x190, 0x440, 2, 0x3000) + Data(0x11) + Field(5, 0x99, T | E) +
+                         Sentinel(),
+                     {"E-- 00003000 1 190 440 F 02 11 99t", "note 3"}});
+    cases.push_back({"broadcast with a parity error that is not resent",
+                     Field(0, 0, 0, 0x4000) + Field(1, 0x360) + Field(2, 0xFFF) + Field(3, 0xF) +
+                         Field(4, 2) + Data(0x20, P | E) + Data(0x05) + End() + Sentinel(),
+                     {"--- 00004000 0 360 FFF F 02 20p05 ", "note 3"}});
+    cases.push_back({"slave not acknowledged, then the next frame's start field at once",
+                     Field(0, 1, 0, 0x1111) + Field(1, 0x190, 0, 0x0002) +
+                         Field(2, 0x1A0, A | E) + Field(3, 0xF, E) + Field(0, 1, 0, 0x2222) +
+                         Field(1, 0x190, 0, 0x0003) + Field(2, 0x440) + Field(3, 0xF) +
+                         Field(4, 1) + Data(0x42) + End() + Sentinel(),
+                     {"E-- 00021111 1 190 1A0aF 00 ",
+                      // Begins at the master address: broadcast 0, the time's high half only.
+                      "--- 00030000 0 190 440 F 01 42 ", "note 3"}});
+    cases.push_back({"master address with parity and timing, the rest out of step",
+                     Field(0, 1, 0, 0x5000) + Field(1, 0x190, P | T | E) + Field(2, 0x440, E) +
+                         Field(3, 0xF, E) + Field(4, 1, E) + Data(0x42, E) + Field(5, 0, T | E) +
+                         Head(0x1C6, 0x110, 1, 0x6000) + Data(0x31) + End() + Sentinel(),
+                     {"E-- 00005000 1 190t000 0 00 ", "--- 00006000 1 1C6 110 F 01 31 ",
+                      "note 3"}});
+    cases.push_back({"start field with the external trigger event",
+                     Field(0, 0, X, 0x7000) + Field(1, 0x110) + Field(2, 0xFFF) + Field(3, 0xF) +
+                         Field(4, 0) + End() + Sentinel(),
+                     {"-X- 00007000 0 110 FFF F 00 ", "note 3"}});
+    cases.push_back({"start field with a timing error",
+                     Field(0, 1, T | E, 0x7000) + Field(1, 0x110, E) + Field(2, 0x440, E) +
+                         Head(0x110, 0x440, 0, 0x8000) + End() + Sentinel(),
+                     {"E-- 00000000 1t000 000 0 00 ", "--- 00008000 1 110 440 F 00 ",
+                      "note 3"}});
+    cases.push_back({"parity on a start field marks nothing",
+                     Field(0, 0, P | E, 0x0001) + Head(0x110, 0x440, 0, 0x9000) + End() +
+                         Sentinel(),
+                     {"--- 00009000 1 110 440 F 00 ", "note 3"}});
+    cases.push_back({"slave not acknowledged with a timing error keeps 'a'",
+                     Field(0, 1, 0, 0xA000) + Field(1, 0x190) + Field(2, 0x440, A | T | E) +
+                         Field(3, 0xF, E) + Sentinel(),
+                     {"E-- 0000A000 1 190 440a0 00 ", "note 3"}});
+    cases.push_back({"length with parity and acknowledge: the later mark wins",
+                     Field(0, 1, 0, 0xB000) +
+                         Field(1, 0x190) + Field(2, 0x440) + Field(3, 0xF) +
+                         Field(4, 2, P | A | E) + Sentinel(),
+                     {"E-- 0000B000 1 190 440 F 02a", "note 3"}});
+    cases.push_back({"first field out of step is dropped",
+                     Field(2, 0x440, A | E) + Head(0x190, 0x440, 1, 0xC000) + Data(0x60) + End() +
+                         Sentinel(),
+                     {"--- 0000C000 1 190 440 F 01 60 ", "note 3"}});
+    cases.push_back({"a field of kind 6 in the middle of a frame ends the worker",
+                     Field(0, 1, 0, 0xD000) + Field(1, 0x190) + Field(6, 0) +
+                         Head(0x190, 0x440, 0, 0xE000) + End(),
+                     {"note 3"}});
+    cases.push_back({"a field of kind 7 ends the worker",
+                     Head(0x190, 0x440, 0, 0xD000) + End() + Field(7, 0) +
+                         Head(0x190, 0x440, 0, 0xE000) + End(),
+                     {"--- 0000D000 1 190 440 F 00 ", "note 3"}});
+    {
+        // 300 clean data fields for a length of 255: the record keeps 257 entries, the
+        // assembly counts on, and the next frame arrives whole.
+        std::string fields = Head(0x190, 0x440, 0xFF, 0xF000);
+        for (unsigned i = 0; i < 300; ++i)
+            fields += Data(i & 0xFF);
+        fields += End() + Head(0x1C6, 0x110, 1, 0xF100) + Data(0x31) + End() + Sentinel();
+        std::string entries;
+        for (unsigned i = 0; i < 257; ++i) {
+            char entry[4];
+            std::snprintf(entry, sizeof entry, "%02X ", i & 0xFF);
+            entries += entry;
+        }
+        cases.push_back({"more data fields than the record holds", fields,
+                         // 300 good bytes against a length of 255: the end field is counted
+                         // as a short frame's would be, but it has no entry left to go to.
+                         {"E-- 0000F000 1 190 440 F FF " + entries,
+                          "--- 0000F100 1 1C6 110 F 01 31 ", "note 3"},
+                         [](const std::vector<Notification> &notes) {
+                             ASSERT_GE(notes.size(), 1u);
+                             EXPECT_EQ(notes[0].record.dataCount, 257);
+                             EXPECT_EQ(notes[0].record.reserved547, 0);
+                         }});
+    }
+    return cases;
+}
+
+TEST(CaptureOnSimulatedCard, RawFieldListsGiveTheirRecordsFieldByField)
+{
+    for (const RawCase &c : RawCases()) {
+        SCOPED_TRACE(c.name);
+        SimBus bus(RawScenario(c.fields));
+        ASSERT_NE(bus.session(), nullptr);
+        bus.passEveryFrame();
+        ASSERT_EQ(BQ_MonStart(bus.session()), 1);
+        const auto &notes = bus.collect(Ended, 10000);
+        EXPECT_EQ(Lines(notes), c.notes);
+        if (c.check)
+            c.check(notes);
+        EXPECT_TRUE(WorkerEnds(bus.session()));
+    }
+}
+
+TEST(CaptureOnSimulatedCard, UnacknowledgedSlaveIsGivenOutAfterOneSecondAndCaptureGoesOn)
+{
+    // The next frame lies far beyond anything polling reaches; the test moves the card's
+    // clock there itself once the first record is out.
+    SimBus bus(RawScenario(Field(0, 1, 0, 0x1111) + Field(1, 0x190, 0, 0x0002) +
+                           Field(2, 0x1A0, A | E) + Field(3, 0xF, E) + Gap(3600000) +
+                           Head(0x1C6, 0x110, 1, 0x2000) + Data(0x31) + End() + Sentinel()));
+    ASSERT_NE(bus.session(), nullptr);
+    bus.passEveryFrame();
+    ASSERT_EQ(BQ_MonStart(bus.session()), 1);
+    bus.collectFrames(1, 10000);
+    // The wait is measured on the card's clock, which moves only as the card is polled.
+    EXPECT_GE(bus.card()->simulatedTimeUs(), 1000000u);
+    EXPECT_EQ(Lines(bus.notes()), std::vector<std::string>{"E-- 00021111 1 190 1A0aF 00 "});
+
+    bus.card()->advanceUs(3600000ull * 1000);
+    bus.collect(Ended, 10000);
+    EXPECT_EQ(Lines(bus.notes()),
+              (std::vector<std::string>{"E-- 00021111 1 190 1A0aF 00 ",
+                                        "--- 00002000 1 1C6 110 F 01 31 ", "note 3"}));
+}
+
+TEST(CaptureOnSimulatedCard, FrameCutOffForOneSecondEndsTheWorker)
+{
+    SimBus bus(RawScenario(Field(0, 1, 0, 0x1000) + Field(1, 0x190) + Field(2, 0x440) +
+                           Field(3, 0xF) + Field(4, 2) + Data(0x11)));
+    ASSERT_NE(bus.session(), nullptr);
+    bus.passEveryFrame();
+    ASSERT_EQ(BQ_MonStart(bus.session()), 1);
+    bus.collect(Ended, 10000);
+    EXPECT_GE(bus.card()->simulatedTimeUs(), 1000000u);
+    EXPECT_EQ(Lines(bus.notes()), std::vector<std::string>{"note 3"});
+    EXPECT_TRUE(WorkerEnds(bus.session()));
+}
+
+TEST(CaptureOnSimulatedCard, OverflowIsReportedAndCaptureRestartsAfterIt)
+{
+    SimBus bus(RawScenario(Head(0x190, 0x440, 1, 0x1000) + Data(0x11) + End() + Gap(1) +
+                           // Cut short by the overflow: never handed out.
+                           Field(0, 1, 0, 0x2000) + Field(1, 0x190) + Gap(1) + "overflow\n" +
+                           Head(0x1C6, 0x110, 1, 0x3000) + Data(0x31) + End() + Sentinel()));
+    ASSERT_NE(bus.session(), nullptr);
+    bus.passEveryFrame();
+    ASSERT_EQ(BQ_MonStart(bus.session()), 1);
+    bus.collectCode(BQ_NOTE_OVERFLOW, 10000);
+    EXPECT_EQ(Lines(bus.notes()),
+              (std::vector<std::string>{"--- 00001000 1 190 440 F 01 11 ", "note 5"}));
+    // Monitoring is off after the report: the card is not polled until it is started again,
+    // so its clock stands still.
+    const std::uint64_t stopped = bus.card()->simulatedTimeUs();
+    platform::SleepMs(50);
+    EXPECT_EQ(bus.card()->simulatedTimeUs(), stopped);
+
+    ASSERT_EQ(BQ_MonStart(bus.session()), 1);
+    bus.collect(Ended, 10000);
+    EXPECT_EQ(Lines(bus.notes()),
+              (std::vector<std::string>{"--- 00001000 1 190 440 F 01 11 ", "note 5",
+                                        "--- 00003000 1 1C6 110 F 01 31 ", "note 3"}));
+}
+
+TEST(CaptureOnSimulatedCard, DefaultBusFramesArriveCompleteAndInOrder)
+{
+    SimBus bus("");
+    ASSERT_NE(bus.session(), nullptr);
+    bus.passEveryFrame();
+    ASSERT_EQ(BQ_MonStart(bus.session()), 1);
+    constexpr std::size_t kFrames = 60;
+    bus.collectFrames(kFrames, 60000);
+    const std::vector<FrameRecord> records = bus.frames();
+    ASSERT_EQ(records.size(), kFrames);
+    EXPECT_EQ(bus.count(BQ_NOTE_FRAME), bus.notes().size()) << "only frames are reported";
+
+    // The card's own log of what went over the bus, from its start: one record per frame.
+    const std::vector<cardsim::BusFrame> log = bus.card()->busLog();
+    ASSERT_GE(log.size(), records.size());
+    std::size_t clean = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const FrameRecord &r = records[i];
+        const cardsim::BusFrame &f = log[i];
+        SCOPED_TRACE("frame " + std::to_string(i) + ": " + Describe(r));
+        if (r.broadcastMark == 't')
+            continue;  // the card lost this frame's timing at its start bit
+        EXPECT_EQ(r.time, static_cast<std::uint32_t>(f.startUs));
+        EXPECT_EQ(r.master, f.from);
+        if (i > 0) {
+            EXPECT_GT(r.time, records[i - 1].time);
+        }
+        bool marked = r.error != 0;
+        for (int k = 0; k < r.dataCount; ++k)
+            marked = marked || r.dataMark[k] != ' ';
+        if (marked)
+            continue;
+        ++clean;
+        EXPECT_EQ(r.broadcast, f.broadcast ? 0 : 1);
+        EXPECT_EQ(r.slave, f.to);
+        EXPECT_EQ(r.control, f.control);
+        EXPECT_EQ(r.size, f.data.size() & 0xFF);
+        ASSERT_EQ(r.dataCount, static_cast<std::int32_t>(f.data.size()));
+        EXPECT_EQ(std::vector<std::uint8_t>(r.data, r.data + r.dataCount), f.data);
+    }
+    // The default bus has only occasional errors.
+    EXPECT_GE(clean, kFrames * 9 / 10);
+}
+
+}  // namespace
