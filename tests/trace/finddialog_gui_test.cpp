@@ -15,7 +15,7 @@
 #include "cjumpdlg.h"
 #include "ctracedlg.h"
 #include "support/fakes.h"
-#include "support/guihelpers.h"
+#include "support/guitesting.h"
 #include "tracelistmodel.h"
 
 namespace velmora {

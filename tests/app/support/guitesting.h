@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QAction>
@@ -52,6 +53,41 @@ inline void RunEventsFor(int ms)
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The control of `window` itself (not of a window it owns) with number `id`, or null.
+template <class T>
+T *Control(QWidget *window, int id)
+{
+    for (T *child : window->findChildren<T *>()) {
+        if (child->property("controlId").toInt() == id && child->window() == window)
+            return child;
+    }
+    return nullptr;
+}
+
+// Once a modal dialog of type D is open, runs `act` on it (which must close it). Returns a
+// flag that tells whether the dialog was seen; the watch gives up after 10 s.
+template <class D>
+std::shared_ptr<bool> WhenModal(std::function<void(D &)> act)
+{
+    auto seen = std::make_shared<bool>(false);
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    auto deadline = std::make_shared<QDeadlineTimer>(10000);
+    QObject::connect(timer, &QTimer::timeout, [timer, deadline, seen, act] {
+        if (auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            *seen = true;
+            act(*dialog);
+        } else if (deadline->hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+    return seen;
 }
 
 // Once a modal dialog of kind T is open, calls `act` with it from the dialog's own event
