@@ -92,13 +92,9 @@ int RunCapture(const Arguments &args)
 {
     const OptionParser parser = CaptureParser();
     ParsedOptions parsed;
+    if (const std::optional<int> status = ParseCommandArguments("capture", parser, args, parsed))
+        return *status;
     std::string error;
-    if (!parser.parse(args, parsed, error))
-        return UsageError("capture", error);
-    if (parsed.helpRequested()) {
-        std::fputs(parser.help().c_str(), stdout);
-        return kExitOk;
-    }
     CaptureSettings settings;
     if (!ReadCaptureSettings(parsed, settings, error))
         return UsageError("capture", error);

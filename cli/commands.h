@@ -2,6 +2,7 @@
 // the program's exit status.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,12 @@ int RunShow(const Arguments &args);
 
 // Prints "velmora-cli COMMAND: MESSAGE" and a pointer to the help on standard error.
 int UsageError(const char *command, const std::string &message);
+
+class OptionParser;
+class ParsedOptions;
+// Parses a command's arguments into `parsed`. Returns the exit status when the command ends
+// here: after a usage error, or after printing its help; nothing when it goes on.
+std::optional<int> ParseCommandArguments(const char *command, const OptionParser &parser,
+                                         const Arguments &args, ParsedOptions &parsed);
 
 }  // namespace velmora::cli

@@ -28,13 +28,9 @@ int RunConvert(const Arguments &args)
         "bytes; the trace data file at most 256 data bytes.",
         {}, {"IN", "OUT"});
     ParsedOptions parsed;
+    if (const std::optional<int> status = ParseCommandArguments("convert", parser, args, parsed))
+        return *status;
     std::string error;
-    if (!parser.parse(args, parsed, error))
-        return UsageError("convert", error);
-    if (parsed.helpRequested()) {
-        std::fputs(parser.help().c_str(), stdout);
-        return kExitOk;
-    }
     const std::string &in = parsed.positional()[0];
     const std::string &out = parsed.positional()[1];
     const auto inFormat = TraceFormatOfPath(in);

@@ -24,13 +24,9 @@ int RunInfo(const Arguments &args)
         "Opens the card, prints the hardware, library and driver versions, and closes it.",
         CardOptionDefinitions(kCardOnly));
     ParsedOptions parsed;
+    if (const std::optional<int> status = ParseCommandArguments("info", parser, args, parsed))
+        return *status;
     std::string error;
-    if (!parser.parse(args, parsed, error))
-        return UsageError("info", error);
-    if (parsed.helpRequested()) {
-        std::fputs(parser.help().c_str(), stdout);
-        return kExitOk;
-    }
     CardOptions options;
     if (!ReadCardOptions(parsed, options, error))
         return UsageError("info", error);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands.h"
+#include "optionparser.h"
 
 namespace {
 
@@ -42,6 +43,19 @@ int UsageError(const char *command, const std::string &message)
     std::fprintf(stderr, "velmora-cli %s: %s\n(see \"velmora-cli %s --help\")\n", command,
                  message.c_str(), command);
     return kExitUsage;
+}
+
+std::optional<int> ParseCommandArguments(const char *command, const OptionParser &parser,
+                                         const Arguments &args, ParsedOptions &parsed)
+{
+    std::string error;
+    if (!parser.parse(args, parsed, error))
+        return UsageError(command, error);
+    if (parsed.helpRequested()) {
+        std::fputs(parser.help().c_str(), stdout);
+        return kExitOk;
+    }
+    return std::nullopt;
 }
 
 }  // namespace velmora::cli

@@ -104,13 +104,9 @@ int RunSend(const Arguments &args)
 {
     const OptionParser parser = SendParser();
     ParsedOptions parsed;
+    if (const std::optional<int> status = ParseCommandArguments("send", parser, args, parsed))
+        return *status;
     std::string error;
-    if (!parser.parse(args, parsed, error))
-        return UsageError("send", error);
-    if (parsed.helpRequested()) {
-        std::fputs(parser.help().c_str(), stdout);
-        return kExitOk;
-    }
     SendSettings settings;
     if (!ReadSendSettings(parsed, settings, error))
         return UsageError("send", error);

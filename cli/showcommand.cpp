@@ -40,13 +40,9 @@ int RunShow(const Arguments &args)
         "file), one per record, as the trace window shows them.",
         {}, {"FILE"});
     ParsedOptions parsed;
+    if (const std::optional<int> status = ParseCommandArguments("show", parser, args, parsed))
+        return *status;
     std::string error;
-    if (!parser.parse(args, parsed, error))
-        return UsageError("show", error);
-    if (parsed.helpRequested()) {
-        std::fputs(parser.help().c_str(), stdout);
-        return kExitOk;
-    }
     const std::string &path = parsed.positional()[0];
     TerminalFrameSink terminal;
     PrintingRecordSink sink(terminal);
