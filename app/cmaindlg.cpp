@@ -88,7 +88,8 @@ CMainDlg::CMainDlg(const MainDlgSetup &setup)
     links.card = &card_;
     links.macro = macroWindow_.get();
     links.messages = setup_.messages;
-    links.profile = setup_.profile;
+    traceProfile_ = std::make_unique<ProfileWriteGate>(*setup_.profile);
+    links.profile = traceProfile_.get();
     links.mainWindow = this;
     links.eventActionEnables = [this] {
         return setup_.conditions ? setup_.conditions->eventActionEnables()
@@ -133,6 +134,8 @@ CMainDlg::CMainDlg(const MainDlgSetup &setup)
         ? setup_.runInitDialog(this, request.settings, ioRow)
         : RunInitDialog(this, request.settings, ioRow);
     initFailed_ = OpenCard(request, state_, card_, *setup_.messages, *setup_.profile);
+    if (!initFailed_)
+        traceProfile_->open();
 
     applyCommandStates();
     startupTimer_.setSingleShot(true);

@@ -22,6 +22,7 @@
 #include "maincommandstate.h"
 #include "messagesink.h"
 #include "profileaccess.h"
+#include "profilewritegate.h"
 #include "tracestate.h"
 #include "versiontexts.h"
 #include "windowmessage.h"
@@ -100,6 +101,8 @@ private:
     void endMainWindow(int result) override;
 
     MainDlgSetup setup_;
+    // The trace window saves its settings only after a successful start-up.
+    std::unique_ptr<ProfileWriteGate> traceProfile_;
     std::unique_ptr<Ui::CMainDlgBar> ui_;
     QMenuBar *menuBar_ = nullptr;
     std::map<int, QAction *> actions_;

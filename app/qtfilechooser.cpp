@@ -7,9 +7,46 @@
 
 namespace velmora {
 
+namespace {
+
+bool HasWildcard(const QString &name)
+{
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
+// A file dialog that stays open when the name box holds a pattern: a pattern that is one of
+// the file types' patterns selects that type, and the user still has to name a file.
+class PatternFileDialog : public QFileDialog {
+public:
+    PatternFileDialog(QWidget *owner, QStringList filters, QStringList patterns)
+        : QFileDialog(owner), filters_(std::move(filters)), patterns_(std::move(patterns))
+    {
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        const QString name = files.isEmpty() ? QString() : files.first().section(QLatin1Char('/'), -1);
+        if (HasWildcard(name)) {
+            const qsizetype type = patterns_.indexOf(name);
+            if (type >= 0)
+                selectNameFilter(filters_[type]);
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QStringList filters_;
+    QStringList patterns_;
+};
+
+}  // namespace
+
 std::optional<ChosenFile> QtFileChooser::chooseFile(const FileRequest &request)
 {
     QStringList filters;
+    QStringList patterns;
     for (const FileType &type : request.types) {
         const QString name = QString::fromStdString(type.name);
         const QString pattern = QString::fromStdString(type.pattern);
@@ -17,8 +54,11 @@ std::optional<ChosenFile> QtFileChooser::chooseFile(const FileRequest &request)
         filters << (name.endsWith(QLatin1Char(')')) ? name
                                                     : name + QStringLiteral(" (") + pattern
                                                           + QLatin1Char(')'));
+        patterns << pattern;
     }
-    QFileDialog dialog(owner_);
+    PatternFileDialog dialog(owner_, filters, patterns);
+    // The same dialog on every desktop, so a pattern in the name box behaves as above.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // A name that does not exist is the reader's to refuse ("File not found!!").
     dialog.setFileMode(QFileDialog::AnyFile);

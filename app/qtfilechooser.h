@@ -1,5 +1,6 @@
 // File dialogs on Qt: modal, owned by the given window, no default extension, and a save
-// dialog that never asks before replacing a file.
+// dialog that never asks before replacing a file. A name with a wildcard ("*.ie2", the name
+// both dialogs open with) is taken as a pattern to list by, never as the chosen file.
 #pragma once
 
 #include "filechooser.h"

@@ -2,9 +2,10 @@
 // system boxes have no owner and the system's default error caption.
 #pragma once
 
-#include "messagesink.h"
+#include <QPointer>
+#include <QWidget>
 
-class QWidget;
+#include "messagesink.h"
 
 namespace velmora {
 
@@ -20,8 +21,9 @@ public:
     void showMessage(MessageOwner owner, const std::string &text) override;
 
 private:
-    QWidget *mainWindow_ = nullptr;
-    QWidget *traceWindow_ = nullptr;
+    // The trace window goes before the main window (at exit or after a fatal report).
+    QPointer<QWidget> mainWindow_;
+    QPointer<QWidget> traceWindow_;
 };
 
 }  // namespace velmora

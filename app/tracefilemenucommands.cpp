@@ -21,7 +21,23 @@ FileRequest Request(bool save, const std::array<TraceFileType, N> &types)
     return request;
 }
 
+bool AnyMisfitForOldFormat(const TraceRecordSource &trace)
+{
+    for (int i = 0, count = trace.recordCount(); i < count; ++i) {
+        if (!FitsOldTraceFile(trace.record(i)))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool FitsOldTraceFile(const FrameRecord &record)
+{
+    return record.time < 1000000u && record.broadcast <= 9 && record.master <= 0xFFF &&
+           record.slave <= 0xFFF && record.control <= 0xF && record.seq <= 0xFFFF &&
+           record.dataCount <= 128;
+}
 
 void TraceFileMenuCommands::show(const std::string &message)
 {
@@ -31,8 +47,7 @@ void TraceFileMenuCommands::show(const std::string &message)
 
 void TraceFileMenuCommands::Save()
 {
-    const TraceListSource trace(links_.list->records());
-    const std::string refusal = SaveRefusal(trace);
+    const std::string refusal = SaveRefusal(TraceListSource(links_.list->records()));
     if (!refusal.empty()) {
         show(refusal);
         return;
@@ -40,9 +55,16 @@ void TraceFileMenuCommands::Save()
     const std::optional<ChosenFile> chosen = links_.files->chooseFile(Request(true, kSaveFileTypes));
     if (!chosen)
         return;
+    // The list as it is now: a capture may have gone on while the dialog was open.
+    const TraceListSource trace(links_.list->records());
     const SaveOutcome outcome =
         SaveTrace(trace, chosen->path, FileExtension(chosen->path), chosen->fileType);
-    show(outcome.message);
+    if (!outcome.message.empty()) {
+        show(outcome.message);
+        return;
+    }
+    if (outcome.target.format == TraceFileFormat::Old && AnyMisfitForOldFormat(trace))
+        show(kOldFormatMisfitMessage);
 }
 
 void TraceFileMenuCommands::Load()
@@ -55,6 +77,12 @@ void TraceFileMenuCommands::Load()
     const std::optional<ChosenFile> chosen = links_.files->chooseFile(Request(false, kLoadFileTypes));
     if (!chosen)
         return;
+    // Monitoring may have been started while the dialog was open; the capture keeps its trace.
+    const std::string lateRefusal = LoadRefusal(links_.state->Monitoring);
+    if (!lateRefusal.empty()) {
+        show(lateRefusal);
+        return;
+    }
     TraceListLoadSink sink(*links_.list, links_.clearRecords, links_.state->AutoScroll);
     const LoadOutcome outcome = LoadTrace(chosen->path, sink);
     refused_ = sink.refused();
@@ -62,4 +90,5 @@ void TraceFileMenuCommands::Load()
         links_.list->setSelection(0);
     show(outcome.message);
 }
+
 }  // namespace velmora

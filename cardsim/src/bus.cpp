@@ -149,6 +149,19 @@ void Bus::inject(std::uint64_t atUs, std::uint16_t from, std::uint16_t to, bool 
     recomputeNext();
 }
 
+void Bus::injectFault(std::uint64_t atUs, std::uint8_t code)
+{
+    BusFault f;
+    f.atMs = static_cast<double>(atUs) / 1000.0;
+    f.code = code;
+    // The faults still to come stay in time order; one due together with another comes last.
+    const auto at = std::upper_bound(
+        scenario_.faults.begin() + static_cast<std::ptrdiff_t>(nextFault_), scenario_.faults.end(),
+        f, [](const BusFault &a, const BusFault &b) { return a.atMs < b.atMs; });
+    scenario_.faults.insert(at, f);
+    recomputeNext();
+}
+
 std::vector<std::uint8_t> Bus::makeData(const std::vector<DataByte> &bytes)
 {
     std::vector<std::uint8_t> out;

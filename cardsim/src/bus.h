@@ -43,6 +43,9 @@ public:
     void chipWithdraw();
     void inject(std::uint64_t atUs, std::uint16_t from, std::uint16_t to, bool broadcast,
                 std::uint8_t control, const std::vector<std::uint8_t> &data);
+    // A chip fault (receive stopped or receive buffer full, `code` as in a scenario's fault
+    // line) at `atUs`, or at once when that has passed.
+    void injectFault(std::uint64_t atUs, std::uint8_t code);
 
     std::vector<BusFrame> log() const { return {log_.begin(), log_.end()}; }
     void clearLog() { log_.clear(); }

@@ -156,6 +156,13 @@ void CardModel::injectFrameToCard(std::uint64_t atUs, std::uint16_t from, std::u
     bus_->inject(atUs, from, broadcast ? 0xFFF : chip_.ownAddress(), broadcast, control, data);
 }
 
+std::uint64_t CardModel::injectChipFault(std::uint64_t atUs, std::uint8_t code)
+{
+    const std::uint64_t at = std::max(atUs, nowUs_);
+    bus_->injectFault(at, code);
+    return at;
+}
+
 void CardModel::setTriggerInput(unsigned input, bool level)
 {
     bus_->setTriggerInput(input, level, nowUs_);

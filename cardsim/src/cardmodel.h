@@ -40,6 +40,7 @@ public:
     void advanceBy(std::uint64_t us) { advanceTo(nowUs_ + us); }
     void injectFrameToCard(std::uint64_t atUs, std::uint16_t from, std::uint8_t control,
                            const std::vector<std::uint8_t> &data, bool broadcast);
+    std::uint64_t injectChipFault(std::uint64_t atUs, std::uint8_t code);
     void setTriggerInput(unsigned input, bool level);
 
     // Card side of the bus (called by Bus).

@@ -10,6 +10,19 @@ bool IsReadRegister(std::uint8_t r)
     return r == chipreg::Status2 || r == chipreg::Status || r == chipreg::EventRead ||
            r == chipreg::EventCode || r == chipreg::ReceiveBuffer;
 }
+int EventRank(std::uint8_t code)
+{
+    switch (code) {
+    case chipevent::ReceivedIndividual:
+    case chipevent::ReceivedBroadcast:
+        return 1;
+    case chipevent::TransmitDone:
+    case chipevent::TransmitNotAcknowledged:
+        return 0;
+    default:  // receive buffer full, receive stopped
+        return 2;
+    }
+}
 // Reads of 0x18 that a set-up (control 0x00 written with 0x00) keeps bit 1 set for.
 constexpr unsigned SetUpReads = 2;
 }  // namespace
@@ -152,6 +165,11 @@ bool Chip72042::running() const
 
 void Chip72042::raiseEvent(std::uint8_t code, bool ownTransmission)
 {
+    // The event register holds one code. One the card has not seen yet gives way only to an
+    // event that matters as much: a fault outranks a received frame, which outranks the end
+    // of the chip's own transmission (the busy bits tell that as well).
+    if ((status_ & chipstatus::EventPending) && EventRank(code) < EventRank(eventCode_))
+        return;
     eventCode_ = code;
     if (ownTransmission)
         status2_ |= 0x10;

@@ -160,6 +160,12 @@ void SimCard::injectFrameToCard(std::uint64_t atUs, std::uint16_t from, std::uin
     model_->injectFrameToCard(atUs, from, control, data, broadcast);
 }
 
+std::uint64_t SimCard::injectChipFault(std::uint64_t atUs, std::uint8_t code)
+{
+    std::lock_guard lock(mutex_);
+    return model_->injectChipFault(atUs, code);
+}
+
 void SimCard::setTriggerInput(unsigned input, bool level)
 {
     std::lock_guard lock(mutex_);

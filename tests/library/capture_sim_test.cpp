@@ -105,7 +105,7 @@ bool WorkerEnds(CardSession *session)
 }
 
 struct RawCase {
-    const char *name;
+    std::string label;
     std::string fields;
     std::vector<std::string> notes;  // what BQ_RecvFrom hands out, in order
     std::function<void(const std::vector<Notification> &)> check = {};
@@ -182,6 +182,56 @@ std::vector<RawCase> RawCases()
                      Head(0x190, 0x440, 0, 0xD000) + End() + Field(7, 0) +
                          Head(0x190, 0x440, 0, 0xE000) + End(),
                      {"--- 0000D000 1 190 440 F 00 ", "note 3"}});
+    cases.push_back({"slave not acknowledged after a start field with a parity error goes on",
+                     // The head never counted the start field, so the slave's acknowledge
+                     // error does not make it the unacknowledged-slave frame.
+                     Field(0, 1, P | E, 0x1200) + Field(1, 0x190) + Field(2, 0x440, A | E) +
+                         Field(3, 0xF) + Field(4, 2) + Data(0x11) + Data(0x22) + End() +
+                         Sentinel(),
+                     {"E-- 00001200 1 190 440aF 02 11 22 ", "note 3"}});
+    cases.push_back({"a byte that fails twice shows both failed attempts",
+                     Head(0x190, 0x440, 2, 0x1300) + Data(0x11, A | E) + Data(0x11, P | E) +
+                         Data(0x11) + Data(0x22) + End() + Sentinel(),
+                     {"--- 00001300 1 190 440 F 02 11a11p22 ", "note 3"}});
+    cases.push_back({"acknowledge bit alone on a start field marks nothing either",
+                     Field(0, 1, A | E, 0x0001) + Head(0x110, 0x440, 0, 0x1400) + End() +
+                         Sentinel(),
+                     {"--- 00001400 1 110 440 F 00 ", "note 3"}});
+    {
+        // Each error bit on each head field after the start: the field's mark, error, and
+        // the frame ends there; the card marks the rest out of step, and the next frame
+        // arrives whole. (The slave's acknowledge error alone is the unacknowledged-slave
+        // frame, above.)
+        const struct {
+            unsigned bit;
+            char mark;
+        } bits[] = {{P, 'p'}, {A, 'a'}, {T, 't'}, {P | A, 'a'}, {A | T, 't'}};
+        const char *names[] = {"", "master", "slave", "control", "length"};
+        for (unsigned kind = 1; kind <= 4; ++kind) {
+            for (const auto &b : bits) {
+                if (kind == 2 && (b.bit & A))
+                    continue;
+                const unsigned time = 0x20000 + kind * 0x100 + b.bit;
+                const unsigned values[] = {1, 0x190, 0x440, 0xF, 2};
+                std::string fields = Field(0, 1, 0, time & 0xFFFF);
+                for (unsigned k = 1; k <= 4; ++k) {
+                    const unsigned bitsHere = k < kind ? 0 : (k == kind ? b.bit | E : E);
+                    fields += Field(k, values[k], bitsHere, k == 1 ? time >> 16 : 0);
+                }
+                fields += Data(0x11, E) + Data(0x22, E) + Field(5, 0, T | E) +
+                          Head(0x1C6, 0x110, 1, 0x3000) + Data(0x31) + End() + Sentinel();
+                const auto mark = [&](unsigned k) { return k == kind ? b.mark : ' '; };
+                char record[64];
+                std::snprintf(record, sizeof record, "E-- %08X 1 %03X%c%03X%c%X%c%02X%c", time,
+                              0x190, mark(1), kind >= 2 ? 0x440 : 0, mark(2),
+                              kind >= 3 ? 0xF : 0, mark(3), kind >= 4 ? 2 : 0, mark(4));
+                std::string name = std::string(names[kind]) + " field with status bits " +
+                                   std::to_string(b.bit);
+                cases.push_back(
+                    {name, fields, {record, "--- 00003000 1 1C6 110 F 01 31 ", "note 3"}});
+            }
+        }
+    }
     {
         // 300 clean data fields for a length of 255: the record keeps 257 entries, the
         // assembly counts on, and the next frame arrives whole.
@@ -212,7 +262,7 @@ std::vector<RawCase> RawCases()
 TEST(CaptureOnSimulatedCard, RawFieldListsGiveTheirRecordsFieldByField)
 {
     for (const RawCase &c : RawCases()) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.label);
         SimBus bus(RawScenario(c.fields));
         ASSERT_NE(bus.session(), nullptr);
         bus.passEveryFrame();

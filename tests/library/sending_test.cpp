@@ -208,67 +208,79 @@ TEST(Sending, FrameStartInMacroModeIsIgnored)
 
 struct FaultCase {
     const char *name;
-    const char *fault;
+    std::uint8_t code;
     std::int32_t note;
-    std::int32_t ownAddress;  // set with BQ_SetMadr before sending; -1: the initial 111
+    std::uint16_t ownAddress;
 };
 
-// The chip reports a fault at 300 ms while a frame of master 1A5 is repeated every 50 ms: the
-// notification comes, the card is restarted with the library's own address, monitoring stops
-// and the repetitions go on from that address.
+// The worker learns of a chip fault at its next chip poll: within one pass, which may hold
+// the assembly of one captured frame and one transmission.
+constexpr std::uint64_t kFaultReactionUs = 10000;
+
+// While a frame of master 1A5 is repeated every 50 ms with monitoring on, the chip reports a
+// fault: the notification comes, the card is restarted with the library's own address,
+// monitoring stops and the repetitions go on from that address. The fault is raised only once
+// sending and monitoring are seen running, and the bus log is read against its time.
 TEST(Sending, ChipFaultsRestartTheCardAndSendingGoesOnWithTheOwnAddress)
 {
     const FaultCase cases[] = {
-        {"receive stopped, code 12", "fault 300 code 12\n", BQ_NOTE_RECEIVE_STOPPED, -1},
-        {"receive stopped, code 7, own address set", "fault 300 code 7\n",
-         BQ_NOTE_RECEIVE_STOPPED, 0x1B0},
-        {"receive stopped, code 11", "fault 300 code 11\n", BQ_NOTE_RECEIVE_STOPPED, -1},
-        {"receive buffer full, code 5", "fault 300 code 5\n", BQ_NOTE_RECEIVE_FULL, -1},
-        {"receive buffer full, code 9, own address set", "fault 300 code 9\n",
-         BQ_NOTE_RECEIVE_FULL, 0x1B0},
+        {"receive stopped, code 12", 12, BQ_NOTE_RECEIVE_STOPPED, 0x111},
+        {"receive stopped, code 7", 7, BQ_NOTE_RECEIVE_STOPPED, 0x1B0},
+        {"receive stopped, code 11", 11, BQ_NOTE_RECEIVE_STOPPED, 0x111},
+        {"receive buffer full, code 5", 5, BQ_NOTE_RECEIVE_FULL, 0x111},
+        {"receive buffer full, code 9", 9, BQ_NOTE_RECEIVE_FULL, 0x1B0},
     };
     for (const FaultCase &c : cases) {
         SCOPED_TRACE(c.name);
-        SimBus bus(kBus + c.fault);
+        SimBus bus(kBus);
         CardSession *s = bus.session();
         ASSERT_NE(s, nullptr);
         cardsim::SimCard &card = *bus.card();
-        const std::uint16_t own = c.ownAddress < 0 ? 0x111 : static_cast<std::uint16_t>(c.ownAddress);
-        if (c.ownAddress >= 0)
-            ASSERT_NE(BQ_SetMadr(s, c.ownAddress), 0);
+        // The own address is library-wide and outlives a session: every case sets its own.
+        ASSERT_NE(BQ_SetMadr(s, c.ownAddress), 0);
         bus.passEveryFrame();
         ASSERT_NE(BQ_MonStart(s), 0);
         const SendFrame frame = MakeSendFrame(0x1A5, 0x1F1, 0xF, {0x01}, 50, 0);
         ASSERT_EQ(BQ_SetSendFrame(s, 0, &frame), 1);
         ASSERT_NE(BQ_FrameStart(s, 0, 0), 0);
+        ASSERT_TRUE(WaitUntil([&card] { return CardFrames(card).size() >= 2; }));
+        bus.collectFrames(1, 10000);
+        ASSERT_GT(bus.count(BQ_NOTE_FRAME), 0u);
 
+        const std::uint64_t faultUs = card.injectChipFault(card.simulatedTimeUs() + 20000, c.code);
         bus.collectCode(c.note, 10000);
         ASSERT_EQ(bus.count(c.note), 1u);
-        auto afterFault = [&card] {
+        auto afterRestart = [&card, faultUs] {
             std::size_t n = 0;
             for (const BusFrame &f : CardFrames(card))
-                n += f.startUs >= 300000 ? 1 : 0;
+                n += f.startUs > faultUs + kFaultReactionUs ? 1 : 0;
             return n;
         };
-        ASSERT_TRUE(WaitUntil([&] { return afterFault() >= 3; }));
+        ASSERT_TRUE(WaitUntil([&] { return afterRestart() >= 3; }));
         TakeTheRest(bus);
-        const std::vector<BusFrame> sent = CardFrames(card);
+
         std::size_t before = 0;
-        for (const BusFrame &f : sent) {
-            if (f.startUs < 300000) {
+        std::size_t during = 0;
+        for (const BusFrame &f : CardFrames(card)) {
+            if (f.startUs < faultUs) {
                 ++before;
-                EXPECT_EQ(f.from, 0x1A5);
+                EXPECT_EQ(f.from, 0x1A5) << "at " << f.startUs;
+            } else if (f.startUs <= faultUs + kFaultReactionUs) {
+                ++during;  // already under way when the fault came: either address
             } else {
-                EXPECT_EQ(f.from, own);
+                EXPECT_EQ(f.from, c.ownAddress) << "at " << f.startUs;
             }
         }
-        EXPECT_GE(before, 5u);
-        EXPECT_EQ(card.chipOwnAddress(), own);
+        EXPECT_GE(before, 2u);
+        EXPECT_LE(during, 1u);
+        EXPECT_EQ(card.chipOwnAddress(), c.ownAddress);
         EXPECT_EQ(card.modeRegister(), 5u);  // running again in mode 1
         // Monitoring stopped with the notification: no captured frame follows it.
         const std::size_t at = IndexOf(bus.notes(), c.note);
         EXPECT_GT(Count(bus.notes(), BQ_NOTE_FRAME), 0u);
         EXPECT_EQ(Count(bus.notes(), BQ_NOTE_FRAME, at), 0u);
+        EXPECT_EQ(Count(bus.notes(), BQ_NOTE_RECEIVE_FULL) + Count(bus.notes(), BQ_NOTE_RECEIVE_STOPPED),
+                  1u);
         EXPECT_EQ(bus.count(BQ_NOTE_FAILED), 0u);
         EXPECT_EQ(bus.count(BQ_NOTE_SEND_DONE), 0u);
 
@@ -287,18 +299,21 @@ struct StuckCase {
     bool macro;
 };
 
-// The bus line is held from 200 ms for 3 s, so the card's frame waits for it: the next
+// The bus line is held from 200 ms on, so the card's frame waits for it: the next
 // transmission waits for the chip for at most 1000 ms of the card's clock, then the worker
-// ends with notification 3 (long before the line comes free).
+// ends with notification 3.
 TEST(Sending, ATransmissionThatCannotStartEndsTheWorker)
 {
     const StuckCase cases[] = {{"repeated frame", false}, {"macro send", true}};
     for (const StuckCase &c : cases) {
         SCOPED_TRACE(c.name);
-        SimBus bus(kBus + "fault 200 hold 3000\n");
+        SimBus bus(kBus + "fault 200 hold 60000\n");
         CardSession *s = bus.session();
         ASSERT_NE(s, nullptr);
         cardsim::SimCard &card = *bus.card();
+        // The card's clock when the transmission that cannot start was asked for.
+        std::uint64_t askedFromUs = 0;
+        std::uint64_t askedToUs = 0;
         if (c.macro) {
             ASSERT_NE(BQ_SetMadr(s, 0x111), 0);
             ASSERT_EQ(BQ_MacStart(s), 1);
@@ -309,18 +324,26 @@ TEST(Sending, ATransmissionThatCannotStartEndsTheWorker)
             r.control = 0xF;
             r.size = 1;
             ASSERT_NE(BQ_Send(s, &r), 0);  // waits for the bus
+            // The clock moves only while the worker runs, so it takes the next command
+            // within one pass of the time read after posting it.
+            askedFromUs = card.simulatedTimeUs();
             ASSERT_NE(BQ_Send(s, &r), 0);  // cannot start
+            askedToUs = card.simulatedTimeUs() + 5000;
         } else {
+            // Nothing moves the clock before the Frame Start: the repetitions fall at fixed
+            // times, the one due at about 255 ms is the first that cannot start.
             const SendFrame frame = MakeSendFrame(0x111, 0x1F1, 0xF, {0x01}, 50, 0);
             ASSERT_EQ(BQ_SetSendFrame(s, 0, &frame), 1);
             ASSERT_NE(BQ_FrameStart(s, 0, 0), 0);
+            askedFromUs = 200000;
+            askedToUs = 300000;
         }
         bus.collectCode(BQ_NOTE_FAILED, 15000);
         ASSERT_EQ(bus.count(BQ_NOTE_FAILED), 1u);
         ASSERT_TRUE(WaitUntil([s] { return BQ_FrameStop(s) == 0; }));  // the worker has ended
         const std::uint64_t end = card.simulatedTimeUs();
-        EXPECT_GT(end, 1200000u);
-        EXPECT_LT(end, 1500000u);
+        EXPECT_GE(end, askedFromUs + 1000000);
+        EXPECT_LE(end, askedToUs + 1000000);
         for (const BusFrame &f : CardFrames(card))
             EXPECT_LT(f.startUs, 200000u);
     }

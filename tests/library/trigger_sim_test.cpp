@@ -4,6 +4,7 @@
 // these tests show what reaches the caller.
 
 // Own
+#include "busframes.h"
 #include "simbus.h"
 #include "testsupport.h"
 
@@ -19,7 +20,9 @@
 // Standard library
 #include <cstdio>
 #include <functional>
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -288,41 +291,78 @@ bool TriggerRegisterBecomes(SimBus &bus, std::uint16_t value)
     return true;
 }
 
-TEST(TriggersOnSimulatedCard, ExternalTriggerInputOfTheScenarioIsEventTen)
+TEST(TriggersOnSimulatedCard, ExternalTriggerInputsAgainstTheRegisterAreEventTen)
 {
-    // Input 4 goes to its trigger level twice; going back low is no event, and input 1, whose
-    // level bit is set after open, is never enabled.
-    SimBus bus("mode 1\nseed 5\nunit 110 display\nunit 1C6 gateway\n"
-               "every 20 from 1C6 to 110 data 31 00 start 5\n"
-               "input 300 4 1\ninput 600 4 0\ninput 900 4 1\n"
-               "pulse 1 every 100 width 10\n");
-    ASSERT_NE(bus.session(), nullptr);
-    ASSERT_EQ(BQ_SetTrigger(bus.session(), 3, 1), 1);
-    ASSERT_EQ(BQ_EnableTrigger(bus.session(), 3), 1);
-    ASSERT_TRUE(TriggerRegisterBecomes(bus, 0x0809));
-    bus.passEveryFrame();
-    const EventAction highlight = MakeAction(1, {10});
-    ASSERT_EQ(BQ_SetEventAction(bus.session(), 4, &highlight), 1);
-    ASSERT_EQ(BQ_MonStart(bus.session()), 1);
-    bus.collectFrames(55, 20000);
-
-    const std::vector<FrameRecord> frames = bus.frames();
-    ASSERT_EQ(frames.size(), 55u);
-    std::vector<std::uint32_t> eventTimes;
-    for (const FrameRecord &r : frames) {
-        EXPECT_EQ(r.highlight, r.extEvent) << Passed({r});
-        if (r.extEvent == 1)
-            eventTimes.push_back(r.time);
-    }
-    // Each event comes with the first frame that starts after the input changed.
-    auto firstStartAfter = [&frames](std::uint32_t us) {
-        for (const FrameRecord &r : frames)
-            if (r.time >= us)
-                return r.time;
-        return 0u;
+    // Input 4 rises at 300 ms, falls at 600 and rises again at 900; input 1 pulses high for
+    // 10 ms every 100 ms from 0 on, before the card runs for the capture. Frames start every
+    // 20 ms from 5 ms on.
+    constexpr const char *kInputsBus =
+        "mode 1\nseed 5\nunit 110 display\nunit 1C6 gateway\n"
+        "every 20 from 1C6 to 110 data 31 00 start 5\n"
+        "input 300 4 1\ninput 600 4 0\ninput 900 4 1\n"
+        "pulse 1 every 100 width 10\n";
+    using Command = std::function<std::int32_t(CardSession *)>;
+    auto level = [](std::int32_t input, std::int32_t value) -> Command {
+        return [=](CardSession *s) { return BQ_SetTrigger(s, input, value); };
     };
-    EXPECT_EQ(eventTimes,
-              (std::vector<std::uint32_t>{firstStartAfter(300000), firstStartAfter(900000)}));
+    auto enable = [](std::int32_t input) -> Command {
+        return [=](CardSession *s) { return BQ_EnableTrigger(s, input); };
+    };
+    auto disable = [](std::int32_t input) -> Command {
+        return [=](CardSession *s) { return BQ_DisableTrigger(s, input); };
+    };
+    struct Case {
+        const char *name;
+        std::vector<Command> commands;
+        std::uint16_t reg;                 // the register afterwards (0x0001 after open)
+        std::vector<std::uint32_t> edges;  // input changes that are events, in ms
+    };
+    const Case cases[] = {
+        {"input 4 at level 1, enabled: the rising edges",
+         {level(3, 1), enable(3)}, 0x0809, {300, 900}},
+        {"input 4 at level 0, enabled: the falling edge",
+         {level(3, 0), enable(3)}, 0x0801, {600}},
+        {"enabled, then disabled again: no event", {level(3, 1), enable(3), disable(3)}, 0x0009,
+         {}},
+        {"input 1, level 1 since open, enabled: every pulse",
+         {enable(0)}, 0x0101, {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}},
+        {"input 1 at level 0: the end of every pulse",
+         {level(0, 0), enable(0)}, 0x0100, {10, 110, 210, 310, 410, 510, 610, 710, 810, 910, 1010}},
+        {"an input beyond 8 changes no mask bit", {enable(8), enable(-1)}, 0x0001, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimBus bus(kInputsBus);
+        ASSERT_NE(bus.session(), nullptr);
+        for (const Command &command : c.commands)
+            ASSERT_EQ(command(bus.session()), 1);
+        ASSERT_TRUE(TriggerRegisterBecomes(bus, c.reg)) << bus.card()->triggerRegister();
+        bus.passEveryFrame();
+        const EventAction highlight = MakeAction(1, {10});
+        ASSERT_EQ(BQ_SetEventAction(bus.session(), 4, &highlight), 1);
+        ASSERT_EQ(BQ_MonStart(bus.session()), 1);
+        bus.collectFrames(52, 20000);
+
+        const std::vector<FrameRecord> frames = bus.frames();
+        ASSERT_EQ(frames.size(), 52u);
+        std::vector<std::uint32_t> eventTimes;
+        for (const FrameRecord &r : frames) {
+            EXPECT_EQ(r.highlight, r.extEvent) << Passed({r});
+            if (r.extEvent == 1)
+                eventTimes.push_back(r.time);
+        }
+        // Each event comes with the first frame that starts after the input changed.
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t ms : c.edges) {
+            for (const FrameRecord &r : frames) {
+                if (r.time >= ms * 1000) {
+                    expected.push_back(r.time);
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(eventTimes, expected);
+    }
 }
 
 // The noise frame of the cases: 190 -> 440, control F, two data bytes 60 21.
@@ -346,12 +386,15 @@ constexpr const char *kNoiseBus =
     "every 40 from 190 to 440 data 60 21 start 10\n"
     "every 130 from 110 to 440 data 10 start 30\n";
 
-// A record from 190 in short: "s" a disturbed slave address, "d" a disturbed first data byte
-// (sent again and kept once with its mark), "-" clean.
+// A record from 190 in short: "s" a disturbed slave address, "c" disturbed control bits
+// (both end the frame), "d" a disturbed first data byte (sent again and kept once with its
+// mark), "-" clean.
 char NoiseSeen(const FrameRecord &r)
 {
     if (r.slaveMark == 'p' && r.error == 1 && r.dataCount == 0)
         return 's';
+    if (r.slaveMark == ' ' && r.controlMark == 'p' && r.error == 1 && r.dataCount == 0)
+        return 'c';
     if (r.dataCount == 2 && r.data[0] == 0x60 && r.dataMark[0] == 'p' && r.data[1] == 0x21 &&
         r.dataMark[1] == ' ' && r.error == 0)
         return 'd';
@@ -360,33 +403,48 @@ char NoiseSeen(const FrameRecord &r)
     return '?';
 }
 
+// When the worker arms the error point.
+enum class Arming {
+    Never,            // not after Monitor Start
+    OnceAfterStart,   // once, by a command some time after Monitor Start
+    EveryFrame,       // at Monitor Start and after every frame
+    AfterFrom110,     // after every frame from 110
+};
+
 TEST(TriggersOnSimulatedCard, NoiseInjectionIsCapturedAsAParityError)
 {
     struct Case {
         const char *name;
         std::function<void(FrameRecord &)> mark;
-        std::int32_t immediate;
-        bool noiseAction;            // the "Noise" action is enabled ...
+        std::int32_t immediate;           // BQ_SetError's third argument
+        bool afterStart;                  // BQ_SetError comes after BQ_MonStart
+        bool noiseAction;                 // the "Noise" action is enabled ...
         std::vector<std::int32_t> slots;  // ... with these events
-        std::uint16_t errorPoint;    // noise register 16 once set up
-        // For each of the first records from 190: after a frame from 110 (true) or not.
-        std::function<char(bool afterOther, int index)> expected;
+        std::uint16_t errorPoint;         // noise register 16 once set up
+        Arming arming;
+        char disturbed;                   // how a disturbed frame from 190 is captured
+    };
+    const Case cases[] = {
+        {"BQ_SetError at once, slave marked: error point 1, the slave address",
+         [](FrameRecord &r) { r.slaveMark = 'E'; }, 1, true, false, {}, 1,
+         Arming::OnceAfterStart, 's'},
+        {"BQ_SetError at once before Monitor Start: the start clears the point",
+         [](FrameRecord &r) { r.slaveMark = 'E'; }, 1, false, false, {}, 0, Arming::Never, '-'},
+        {"BQ_SetError with values only arms nothing",
+         [](FrameRecord &r) { r.sizeMark = 'E'; }, 0, true, false, {}, 0, Arming::Never, '-'},
+        {"unconditional Noise action armed by Monitor Start, length marked: data byte 1",
+         [](FrameRecord &r) { r.sizeMark = 'E'; }, 0, false, true, {}, 4, Arming::EveryFrame,
+         'd'},
+        {"Noise action on frames from 110 arms the point once per firing",
+         [](FrameRecord &r) { r.sizeMark = 'E'; }, 0, false, true, {0}, 4,
+         Arming::AfterFrom110, 'd'},
+        {"Noise action, slave marked: error point 2, the control bits",
+         [](FrameRecord &r) { r.slaveMark = 'E'; }, 0, false, true, {0}, 2,
+         Arming::AfterFrom110, 'c'},
     };
     TriggerCondition from110 = BlankCondition();
     from110.frame.master = 0x110;
     from110.frame.masterMark = 'V';
-    const Case cases[] = {
-        {"BQ_SetError at once, slave marked: the next frame's slave address", 
-         [](FrameRecord &r) { r.slaveMark = 'E'; }, 1, false, {}, 1,
-         [](bool, int index) { return index == 0 ? 's' : '-'; }},
-        {"unconditional Noise action armed by Monitor Start, length marked: data byte 1",
-         [](FrameRecord &r) { r.sizeMark = 'E'; }, 0, true, {}, 4,
-         // It fires for every frame, so every frame from 190 is disturbed.
-         [](bool, int) { return 'd'; }},
-        {"Noise action on frames from 110 arms the point once per firing",
-         [](FrameRecord &r) { r.sizeMark = 'E'; }, 0, true, {0}, 4,
-         [](bool afterOther, int) { return afterOther ? 'd' : '-'; }},
-    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SimBus bus(kNoiseBus);
@@ -398,37 +456,82 @@ TEST(TriggersOnSimulatedCard, NoiseInjectionIsCapturedAsAParityError)
             ASSERT_EQ(BQ_SetEventAction(bus.session(), 3, &noise), 1);
         }
         const FrameRecord noise = NoiseFrame(c.mark);
-        if (c.immediate == 1) {
-            // Monitor Start clears the error point; the frame set afterwards arms it.
-            ASSERT_EQ(BQ_MonStart(bus.session()), 1);
-            ASSERT_EQ(BQ_SetError(bus.session(), &noise, 1), 1);
-        } else {
-            ASSERT_EQ(BQ_SetError(bus.session(), &noise, 0), 1);
-            ASSERT_EQ(BQ_MonStart(bus.session()), 1);
+        if (!c.afterStart) {
+            ASSERT_EQ(BQ_SetError(bus.session(), &noise, c.immediate), 1);
         }
-        bus.collectFrames(16, 20000);
+        ASSERT_EQ(BQ_MonStart(bus.session()), 1);
+        std::uint64_t handledBy = 0;
+        if (c.afterStart) {
+            ASSERT_EQ(BQ_SetError(bus.session(), &noise, c.immediate), 1);
+            ASSERT_TRUE(brondeltest::WaitUntil(
+                [&bus] { return bus.card()->noiseRegister(1) == 0x190; }));
+            handledBy = bus.card()->simulatedTimeUs();
+        }
+        // At least 16 frames, and enough of them after the command was carried out.
+        bus.collect(
+            [&bus, handledBy](const std::vector<Notification> &) {
+                const std::vector<FrameRecord> got = bus.frames();
+                return got.size() >= 16 && got.back().time > handledBy + 300000;
+            },
+            20000);
         const std::vector<FrameRecord> frames = bus.frames();
-        ASSERT_EQ(frames.size(), 16u);
+        ASSERT_GE(frames.size(), 16u);
         EXPECT_EQ(bus.card()->noiseRegister(16), c.errorPoint);
+        // Monitor Start loads every value; loading the frame at once stops at its marked
+        // field, and the registers after it keep what the start loaded (zeros here).
+        const bool cutAtSlave = c.immediate == 1 && c.afterStart;
+        EXPECT_EQ(bus.card()->noiseRegister(1), 0x190);
+        EXPECT_EQ(bus.card()->noiseRegister(2), cutAtSlave ? 0 : 0x440);
+        EXPECT_EQ(bus.card()->noiseRegister(5), cutAtSlave ? 0 : 0x60);
 
-        std::string seen, expected;
-        int index = 0;
-        bool afterOther = false;
-        for (const FrameRecord &r : frames) {
-            if (r.master != 0x190) {
-                afterOther = r.master == 0x110;
-                EXPECT_EQ(r.error, 0) << "a frame not matching the noise frame is disturbed";
-                continue;
+        const std::vector<cardsim::BusFrame> log = bus.card()->busLog();
+        auto endOf = [&log](const FrameRecord &r) {
+            for (const cardsim::BusFrame &f : log) {
+                if (static_cast<std::uint32_t>(f.startUs) == r.time)
+                    return f.endUs;
             }
-            // The master of a disturbed header tries again 25 ms later.
-            const bool retry = !seen.empty() && seen.back() == 's';
-            seen += NoiseSeen(r);
-            expected += retry ? '-' : c.expected(afterOther, index);
-            afterOther = false;
-            ++index;
+            ADD_FAILURE() << "no frame on the bus started at " << r.time;
+            return std::uint64_t{0};
+        };
+        // The card decides at a frame's start whether to disturb it, so a point armed by the
+        // frame before is too late for a frame that follows it back to back.
+        std::optional<std::uint64_t> armedAt;
+        if (c.arming == Arming::EveryFrame)
+            armedAt = 0;
+        std::string seen, expected;
+        for (const FrameRecord &r : frames) {
+            if (r.master == 0x190) {
+                seen += NoiseSeen(r);
+                const bool armed = armedAt && *armedAt < r.time;
+                expected += armed ? c.disturbed : '-';
+                if (armed)
+                    armedAt.reset();
+            } else {
+                EXPECT_EQ(r.error, 0) << "a frame not matching the noise frame is disturbed";
+            }
+            const bool arms = c.arming == Arming::EveryFrame ||
+                              (c.arming == Arming::AfterFrom110 && r.master == 0x110);
+            if (arms && !armedAt)
+                armedAt = endOf(r);
+        }
+        if (c.arming == Arming::OnceAfterStart) {
+            // Exactly one frame is disturbed; the master tries it again, clean, and nothing
+            // else is touched.
+            const std::size_t at = seen.find(c.disturbed);
+            ASSERT_NE(at, std::string::npos) << seen;
+            expected = std::string(seen.size(), '-');
+            expected[at] = c.disturbed;
         }
         EXPECT_EQ(seen, expected);
-        EXPECT_NE(seen.find_first_of("sd"), std::string::npos) << "nothing was disturbed";
+        if (c.arming != Arming::Never) {
+            EXPECT_NE(seen.find(c.disturbed), std::string::npos) << "nothing was disturbed";
+        }
+        std::size_t disturbedOnBus = 0;
+        for (const cardsim::BusFrame &f : log)
+            disturbedOnBus += f.disturbed ? 1 : 0;
+        EXPECT_EQ(disturbedOnBus, static_cast<std::size_t>(
+                                      std::count(seen.begin(), seen.end(), c.disturbed)) *
+                                      (c.arming == Arming::Never ? 0 : 1));
     }
 }
 

@@ -144,6 +144,11 @@ public:
     // from unit `from` to the card's own address (or broadcast to FFF).
     void injectFrameToCard(std::uint64_t atUs, std::uint16_t from, std::uint8_t control,
                            const std::vector<std::uint8_t> &data, bool broadcast = false);
+    // Has the chip report a fault at simulated time `atUs` (at once when that has passed), as
+    // a scenario's `fault AT code CODE` line does: receive stopped 7, 11 or 12, receive buffer
+    // full 5 or 9. Returns the time it is due. Like that line, it is lost while the chip is
+    // not set up.
+    std::uint64_t injectChipFault(std::uint64_t atUs, std::uint8_t code);
     // Sets an external trigger input (1..8) to a level now.
     void setTriggerInput(unsigned input, bool level);
 

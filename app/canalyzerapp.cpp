@@ -1,0 +1,84 @@
+#include "canalyzerapp.h"
+
+// Qt
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "cardlibrary.h"
+#include "cmaindlg.h"
+#include "ctracedlg.h"
+#include "iniprofile.h"
+#include "initdialogvalues.h"
+#include "qtmessagesink.h"
+
+namespace velmora {
+
+namespace {
+
+// libbrondel.so next to the program (the build folder), else in the installed library folder.
+std::unique_ptr<CardLibrary> loadCardLibrary(std::string &error)
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString candidates[] = {dir + QStringLiteral("/libbrondel.so"),
+                                  dir + QStringLiteral("/../lib/libbrondel.so")};
+    for (const QString &path : candidates) {
+        if (!QFileInfo::exists(path))
+            continue;
+        return CardLibrary::load(QDir::cleanPath(path).toStdString(), error);
+    }
+    error = "libbrondel.so was not found next to the program or in ../lib";
+    return nullptr;
+}
+
+}  // namespace
+
+CAnalyzerApp::CAnalyzerApp() : CAnalyzerApp(Parts{}) {}
+
+CAnalyzerApp::CAnalyzerApp(const Parts &parts) : parts_(parts) {}
+
+CAnalyzerApp::~CAnalyzerApp() = default;
+
+int CAnalyzerApp::prepare(const std::vector<std::string> &args, std::string &error)
+{
+    if (!ParseProgramOptions(args, options_, error))
+        return 2;
+    profile_ = std::make_unique<IniProfile>();
+    card_ = ResolveCard(options_.card, profile_->readString("Config", "Card", ""),
+                        DriverDevicePresent());
+    ExportCardChoice(card_, options_.scenario);
+    if (!parts_.card) {
+        library_ = loadCardLibrary(error);
+        if (!library_)
+            return 1;
+    }
+    if (!parts_.messages)
+        ownMessages_ = std::make_unique<QtMessageSink>();
+    return 0;
+}
+
+std::unique_ptr<CMainDlg> CAnalyzerApp::createMainWindow()
+{
+    MainDlgSetup setup;
+    setup.card = parts_.card ? parts_.card : &library_->functions();
+    setup.messages = parts_.messages ? parts_.messages : ownMessages_.get();
+    setup.profile = profile_.get();
+    setup.cardChoice = card_;
+    setup.simulatedBus = IsSimulatedCard(card_);
+    setup.systemVersion = SystemVersionForCard(card_);
+    // The start-up errors have no owner; the owned boxes need the windows, which exist only
+    // once the main window has initialised.
+    auto dialog = std::make_unique<CMainDlg>(setup);
+    if (ownMessages_)
+        ownMessages_->setOwners(dialog.get(), dialog->traceWindow());
+    return dialog;
+}
+
+int CAnalyzerApp::run()
+{
+    std::unique_ptr<CMainDlg> dialog = createMainWindow();
+    dialog->exec();
+    return 0;
+}
+
+}  // namespace velmora

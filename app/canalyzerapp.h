@@ -1,0 +1,59 @@
+// The application object: reads the program's options, chooses the card and hands that
+// choice (and the scenario of a simulated bus) to the card library through its environment,
+// loads the library, and builds the main window, which it runs modally. When the main window
+// closes, the program ends.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cardchoice.h"
+
+namespace velmora {
+
+class CardLibrary;
+class CMainDlg;
+class IniProfile;
+class MessageSink;
+class QtMessageSink;
+struct CardFunctions;
+
+class CAnalyzerApp {
+public:
+    // What a test puts in place of the program's own parts; null members keep them.
+    struct Parts {
+        MessageSink *messages = nullptr;      // else Qt message boxes
+        const CardFunctions *card = nullptr;  // else libbrondel.so from the program's folder
+    };
+
+    CAnalyzerApp();
+    explicit CAnalyzerApp(const Parts &parts);
+    ~CAnalyzerApp();
+    CAnalyzerApp(const CAnalyzerApp &) = delete;
+    CAnalyzerApp &operator=(const CAnalyzerApp &) = delete;
+
+    // Reads the options (without the program name), chooses and exports the card, opens the
+    // profile and loads the card library. Returns the exit status on failure (2 wrong
+    // options, 1 no card library) with `error` set, else 0.
+    int prepare(const std::vector<std::string> &args, std::string &error);
+
+    // Builds the main window: its initialisation runs the initialization dialog and opens
+    // the card. prepare() must have succeeded.
+    std::unique_ptr<CMainDlg> createMainWindow();
+
+    // The whole run after prepare(): the main window, modally.
+    int run();
+
+    const std::string &card() const { return card_; }
+
+private:
+    Parts parts_;
+    ProgramOptions options_;
+    std::string card_;
+    std::unique_ptr<IniProfile> profile_;
+    std::unique_ptr<CardLibrary> library_;
+    std::unique_ptr<QtMessageSink> ownMessages_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,311 @@
+// The whole analyser capturing from the free-running simulated card on the offscreen
+// platform: frames per second that reach the trace list while the event loop keeps answering.
+//
+// The program's windows are built as the program builds them (the main window with the card
+// library loaded from this folder, its trace window), with an in-memory profile and message
+// boxes that are counted rather than shown. The initialization dialog is answered with the
+// largest trace memory (30,720 KBytes) in Over Write mode; then "Trace" and "Monitor Start"
+// (Interval time mode, Auto Scroll on unless told otherwise) and the capture runs for the
+// given time. Nothing else drives the windows; they paint on the offscreen platform as the
+// program would on a display.
+//
+// Figures: frames that reached the trace list (announced to its view) per second; frames lost
+// on the way (the scenario sends one frame every PERIOD microseconds of bus time, so an
+// Interval time of k * PERIOD means k - 1 frames were lost); the event loop's latency,
+// measured by a 10 ms timer as how late each tick comes (worst and 99th percentile).
+// Target: at least 20,000 frames per second with every tick within 50 ms.
+//
+// Usage: bench_app [SECONDS [--no-autoscroll] [--scenario FILE --period MICROSECONDS]]
+//   default: 5 seconds, the capture benchmark's scenario of 2-byte frames 4 ms apart.
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise; for a profiler,
+// e.g. perf record -g bench_app 5.
+
+// Standard library
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Qt
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+// Project
+#include "cardlibrary.h"
+#include "cmaindlg.h"
+#include "configsettings.h"
+#include "ctracedlg.h"
+#include "maincommandstate.h"
+#include "messagesink.h"
+#include "profileaccess.h"
+#include "tracelistmodel.h"
+
+namespace {
+
+using namespace velmora;
+
+class MemoryProfile : public ProfileAccess {
+public:
+    std::string readString(const std::string &section, const std::string &key,
+                           const std::string &defaultText) const override
+    {
+        auto it = values_.find(section + "/" + key);
+        return it == values_.end() ? defaultText : it->second;
+    }
+    bool writeString(const std::string &section, const std::string &key,
+                     const std::string &value) override
+    {
+        values_[section + "/" + key] = value;
+        return true;
+    }
+
+private:
+    std::map<std::string, std::string> values_;
+};
+
+// Message boxes are counted by text; none should appear during the capture.
+class CountingSink : public MessageSink {
+public:
+    std::map<std::string, int> shown;
+    void showMessage(MessageOwner, const std::string &text) override { ++shown[text]; }
+};
+
+struct Options {
+    double seconds = 5;
+    bool autoScroll = true;
+    std::string scenario = BENCH_DEFAULT_SCENARIO;
+    std::uint32_t periodUs = 4000;
+};
+
+bool ParseOptions(int argc, char **argv, Options &o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--no-autoscroll") {
+            o.autoScroll = false;
+        } else if (a == "--scenario" && i + 1 < argc) {
+            o.scenario = argv[++i];
+        } else if (a == "--period" && i + 1 < argc) {
+            o.periodUs = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (i == 1 && std::atof(argv[i]) > 0) {
+            o.seconds = std::atof(argv[i]);
+        } else {
+            return false;
+        }
+    }
+    return o.periodUs > 0;
+}
+
+// How late a repeating timer's ticks come: the event loop's answer time.
+class LatencyProbe {
+public:
+    static constexpr int kIntervalMs = 10;
+
+    LatencyProbe()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(kIntervalMs);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        lateMs_.clear();
+        clock_.start();
+        last_ = 0;
+        timer_.start();
+    }
+    void stop() { timer_.stop(); }
+
+    double worstMs() const
+    {
+        return lateMs_.empty() ? 0 : *std::max_element(lateMs_.begin(), lateMs_.end());
+    }
+    double percentileMs(double p) const
+    {
+        if (lateMs_.empty())
+            return 0;
+        std::vector<double> v = lateMs_;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, static_cast<std::size_t>(p * double(v.size())))];
+    }
+    std::size_t ticks() const { return lateMs_.size(); }
+
+private:
+    void tick()
+    {
+        const qint64 now = clock_.nsecsElapsed();
+        lateMs_.push_back(std::max(0.0, double(now - last_) / 1e6 - kIntervalMs));
+        last_ = now;
+    }
+
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    std::vector<double> lateMs_;
+};
+
+// Counts the rows announced to the trace list's views and checks their Interval times.
+class ListCounter {
+public:
+    ListCounter(TraceListModel &model, std::uint32_t periodUs) : model_(model), period_(periodUs)
+    {
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                         [this](const QModelIndex &, int first, int last) {
+                             inserted(first, last);
+                         });
+    }
+
+    std::uint64_t rows = 0;
+    std::uint64_t lost = 0;
+    std::uint64_t irregular = 0;  // times that are no multiple of the period
+
+private:
+    void inserted(int first, int last)
+    {
+        rows += std::uint64_t(last - first + 1);
+        const TraceRecords &records = model_.records();
+        for (int row = first; row <= last; ++row) {
+            const FrameRecord *r = records.recordAt(row);
+            if (r == nullptr || r->seq == 1)
+                continue;  // the first record of a capture shows time 0
+            if (r->time == 0 || r->time % period_ != 0)
+                ++irregular;
+            else
+                lost += r->time / period_ - 1;
+        }
+    }
+
+    TraceListModel &model_;
+    std::uint32_t period_;
+};
+
+// Runs the event loop, as the program's modal main window does, for `seconds`.
+void RunEventsFor(double seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, &loop,
+                       &QEventLoop::quit);
+    loop.exec();
+}
+
+template <class T>
+T *Child(QObject *root, const char *name)
+{
+    T *child = root->findChild<T *>(QString::fromLatin1(name));
+    if (!child) {
+        std::fprintf(stderr, "the trace window has no control %s\n", name);
+        std::exit(1);
+    }
+    return child;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: bench_app [SECONDS [--no-autoscroll] [--scenario FILE "
+                             "--period MICROSECONDS]]\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    setenv("BRONDEL_CARD", "sim", 1);
+    setenv("BRONDEL_SIM_CLOCK", "free", 1);
+    setenv("BRONDEL_SCENARIO", options.scenario.c_str(), 1);
+    // Nothing of the user's own settings is read or written.
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / "velmora-bench-app";
+    std::filesystem::create_directories(home);
+    setenv("VELMORA_HOME", home.c_str(), 1);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("velmora"));
+
+    std::string error;
+    const std::string libraryPath =
+        QCoreApplication::applicationDirPath().toStdString() + "/libbrondel.so";
+    std::unique_ptr<CardLibrary> library = CardLibrary::load(libraryPath, error);
+    if (!library) {
+        std::fprintf(stderr, "the card library did not load: %s\n", error.c_str());
+        return 1;
+    }
+
+    MemoryProfile profile;
+    CountingSink messages;
+    MainDlgSetup setup;
+    setup.card = &library->functions();
+    setup.messages = &messages;
+    setup.profile = &profile;
+    setup.cardChoice = "sim";
+    setup.simulatedBus = true;
+    setup.runInitDialog = [](QWidget *, ConfigSettings &settings, bool) {
+        settings.TMode = 1;
+        settings.MaxSize = ConfigSettings::kLargestSize;
+        return true;
+    };
+    CMainDlg dialog(setup);
+    if (dialog.InitFailed() || !dialog.card().isOpen()) {
+        std::fprintf(stderr, "the simulated card did not open\n");
+        return 1;
+    }
+    dialog.show();
+    RunEventsFor(0.3);  // the start-up timer enables the commands
+    dialog.runCommand(command::TraceButton);
+    CTraceDlg *trace = dialog.traceWindow();
+    RunEventsFor(0.2);
+
+    Child<QCheckBox>(trace, "autoScrollCheck")->setChecked(options.autoScroll);
+    Child<QRadioButton>(trace, "intervalRadio")->setChecked(true);
+    ListCounter counter(trace->traceList(), options.periodUs);
+    LatencyProbe probe;
+
+    probe.start();
+    QElapsedTimer clock;
+    clock.start();
+    Child<QPushButton>(trace, "monitorStartButton")->click();
+    RunEventsFor(options.seconds);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const std::uint64_t rows = counter.rows;
+    const bool stillMonitoring = dialog.traceState().Monitoring;
+    Child<QPushButton>(trace, "monitorStopButton")->click();
+    probe.stop();
+    RunEventsFor(0.2);
+
+    const double rate = double(rows) / seconds;
+    std::printf("capture into the trace list, %s, Auto Scroll %s, %.1f s\n",
+                std::filesystem::path(options.scenario).filename().c_str(),
+                options.autoScroll ? "on" : "off", seconds);
+    std::printf("  frames into the trace list  %12.0f /s  (%llu frames, %d in the list)\n", rate,
+                static_cast<unsigned long long>(rows), trace->traceList().count());
+    std::printf("  frames lost on the way      %12llu", static_cast<unsigned long long>(counter.lost));
+    if (counter.irregular)
+        std::printf("  (irregular times %llu)", static_cast<unsigned long long>(counter.irregular));
+    std::printf("\n  event loop latency          worst %.1f ms, 99%% %.1f ms, median %.1f ms "
+                "over %zu ticks of %d ms\n",
+                probe.worstMs(), probe.percentileMs(0.99), probe.percentileMs(0.5), probe.ticks(),
+                LatencyProbe::kIntervalMs);
+    for (const auto &[text, count] : messages.shown)
+        std::printf("  message box \"%s\" x%d\n", text.c_str(), count);
+    if (!stillMonitoring)
+        std::printf("  monitoring had stopped before the end\n");
+    const bool met = rate >= 20000 && probe.worstMs() <= 50 && stillMonitoring;
+    std::printf("target (>= 20000 frames/s, every tick within 50 ms): %s\n",
+                met ? "met" : "MISSED");
+
+    dialog.done(0);
+    return 0;
+}

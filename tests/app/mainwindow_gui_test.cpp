@@ -1,0 +1,239 @@
+// The analyser from start-up on the offscreen platform: the initialization dialog, the card
+// open on the simulated card (or a fake card where a report must be forced), the main
+// window's buttons and menu in each state, the card's reports, and the shutdown.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QRadioButton>
+
+#include "cversiondlg.h"
+#include "iniprofile.h"
+#include "placeholdermacrowindow.h"
+#include "support/fakes.h"
+#include "support/guitesting.h"
+#include "support/programdriver.h"
+
+namespace velmora {
+namespace {
+
+using test::CommandStates;
+using test::ConfigSection;
+using test::Control;
+using test::InitEntry;
+using test::kAllButtons;
+using test::kAllItems;
+using test::kSteady;
+using test::ProgramDriver;
+using test::ProgramGui;
+using test::StatesOf;
+using test::WaitFor;
+
+TEST_F(ProgramGui, SetupOnAnEmptyProfileOpensTheSimulatedCardAndWritesTheProfile)
+{
+    auto p = onLibrary();
+    std::map<int, bool> checked;
+    std::string size, io;
+    bool ioRowShown = true;
+    InitEntry entry;
+    entry.seen = [&](CInitDlg &dialog) {
+        for (int id : {1001, 1002, 1003, 1005, 1006})
+            checked[id] = Control<QRadioButton>(&dialog, id)->isChecked();
+        size = Control<QLineEdit>(&dialog, 1004)->text().toStdString();
+        io = Control<QLineEdit>(&dialog, 1007)->text().toStdString();
+        ioRowShown = !Control<QWidget>(&dialog, 1148)->isHidden()
+            || !Control<QWidget>(&dialog, 1007)->isHidden()
+            || !Control<QWidget>(&dialog, 1149)->isHidden();
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Initialize"));
+    };
+    ASSERT_TRUE(p->start({"--card", "sim", "--scenario", kSteady}, entry));
+    EXPECT_EQ(checked, (std::map<int, bool>{{1001, false}, {1002, true}, {1003, false},
+                                            {1005, true}, {1006, false}}));
+    EXPECT_EQ(size, "2000");
+    EXPECT_EQ(io, "260");
+    EXPECT_FALSE(ioRowShown) << "the driver path hides the I/O address row";
+    EXPECT_TRUE(p->main().card().isOpen());
+    EXPECT_EQ(p->main().windowTitle(), QStringLiteral("Velmora (simulated bus)"));
+
+    // Starting: only "Version Information" until the timer ticks.
+    const CommandStates starting = StatesOf(*p);
+    EXPECT_TRUE(starting.enabledButtons.empty());
+    EXPECT_EQ(starting.enabledItems, std::vector<int>{command::VersionInformation});
+    EXPECT_EQ(p->main().traceState().TraceCapacity, (2000 * 1024 + 551) / 552);
+
+    ASSERT_TRUE(p->waitForStartupTick());
+    const CommandStates ready = StatesOf(*p);
+    EXPECT_EQ(ready.enabledButtons, kAllButtons);
+    EXPECT_EQ(ready.enabledItems, kAllItems);
+    EXPECT_TRUE(messages.shown.empty());
+
+    const auto config = ConfigSection(home.profilePath());
+    EXPECT_EQ(config.at("TMode"), "0");
+    EXPECT_EQ(config.at("Mode"), "1");
+    EXPECT_EQ(config.at("MaxSize"), "2000");
+    EXPECT_EQ(config.at("IoAdr"), "260");
+    EXPECT_EQ(config.at("Card"), "sim");
+
+    // The version dialog shows what the simulated card and the library report.
+    std::string hardware, library, driver;
+    bool simulatedLine = false;
+    auto version = test::WhenModal<CVersionDlg>([&](CVersionDlg &dialog) {
+        hardware = Control<QLineEdit>(&dialog, 1000)->text().toStdString();
+        library = Control<QLineEdit>(&dialog, 1001)->text().toStdString();
+        driver = Control<QLineEdit>(&dialog, 1002)->text().toStdString();
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            simulatedLine |= label->isVisible() && label->text().contains(QStringLiteral("Simulated bus"));
+        Control<QPushButton>(&dialog, 1)->click();
+    });
+    p->menuItem(command::VersionInformation)->trigger();
+    ASSERT_TRUE(*version);
+    EXPECT_EQ(hardware, "Korvex H/W Version 1.02");
+    EXPECT_EQ(library.rfind("Korvex DLL Version ", 0), 0u) << library;
+    EXPECT_EQ(driver, "Korvex Driver Version 16.1") << "driver bytes 0x10 and 0x01";
+    EXPECT_TRUE(simulatedLine);
+
+    // Enter does nothing; Esc ends the program.
+    QTest::keyClick(&p->main(), Qt::Key_Return);
+    EXPECT_TRUE(p->main().isVisible());
+    QTest::keyClick(&p->main(), Qt::Key_Escape);
+    EXPECT_TRUE(p->ended());
+    EXPECT_FALSE(p->main().card().isOpen());
+}
+
+TEST_F(ProgramGui, CancelledStartEndsOnTheTickWithoutMessageCardOrProfileChange)
+{
+    const std::string before = "[Config]\r\nTMode=1\r\nMaxSize=64\r\n";
+    writeProfile(before);
+    auto p = onFakeCard();
+    bool overWriteShown = false;
+    InitEntry entry;
+    entry.accept = false;
+    entry.texts = {{1004, "100"}};
+    entry.seen = [&](CInitDlg &dialog) {
+        overWriteShown = Control<QRadioButton>(&dialog, 1006)->isChecked();
+    };
+    ASSERT_TRUE(p->start({"--card", "sim"}, entry));
+    EXPECT_TRUE(overWriteShown) << "the profile's TMode 1, read from a CR LF file";
+    EXPECT_TRUE(p->main().InitFailed());
+    EXPECT_TRUE(p->main().isVisible()) << "shown with everything disabled until the tick";
+    const CommandStates failed = StatesOf(*p);
+    EXPECT_TRUE(failed.enabledButtons.empty());
+    EXPECT_EQ(failed.enabledItems, std::vector<int>{command::VersionInformation});
+
+    ASSERT_TRUE(p->waitForStartupTick());
+    EXPECT_TRUE(p->ended());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(fake.calls.empty()) << "no library call at all";
+    EXPECT_EQ(profileText(), before);
+}
+
+TEST_F(ProgramGui, StartUpErrorsShowTheirMessageAndLeaveTheProfileAlone)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::pair<int, std::string>> texts;
+        bool ioRowShown;
+        const char *message;
+    } cases[] = {
+        {{"--card", "sim"}, {{1004, "30721"}}, false, "Too Large Buffer Size!!"},
+        {{"--card", "sim"}, {{1004, "-1"}}, false, "Too Large Buffer Size!!"},
+        // The simulated card answers at 260h only; elsewhere it is as absent as no card.
+        {{"--card", "sim-ports"}, {{1007, "300"}}, true, "Korvex Initialize Error!!"},
+    };
+    const std::string before = "[Config]\r\nMaxSize=100\r\nIoAdr=260\r\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message + std::string(" ") + c.args[1]);
+        writeProfile(before);
+        messages.shown.clear();
+        auto p = onLibrary();
+        bool ioRowShown = false;
+        InitEntry entry;
+        entry.texts = c.texts;
+        entry.seen = [&](CInitDlg &dialog) {
+            ioRowShown = !Control<QWidget>(&dialog, 1007)->isHidden();
+        };
+        ASSERT_TRUE(p->start(c.args, entry));
+        EXPECT_EQ(ioRowShown, c.ioRowShown);
+        ASSERT_EQ(messages.texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(messages.shown[0].first, MessageOwner::System);
+        EXPECT_TRUE(p->main().InitFailed());
+        EXPECT_FALSE(p->main().card().isOpen());
+        EXPECT_TRUE(StatesOf(*p).enabledButtons.empty());
+        ASSERT_TRUE(p->waitForStartupTick());
+        EXPECT_TRUE(p->ended());
+        EXPECT_EQ(profileText(), before);
+    }
+}
+
+TEST_F(ProgramGui, TheMonitorStateGreysTheConditionCommandsOnly)
+{
+    auto p = onLibrary();
+    ASSERT_TRUE(p->start({"--card", "sim", "--scenario", kSteady}));
+    ASSERT_TRUE(p->waitForStartupTick());
+    EXPECT_FALSE(p->trace()->isVisible()) << "created hidden";
+    p->menuItem(command::TraceMenu)->trigger();
+    EXPECT_TRUE(p->trace()->isVisible());
+
+    struct TraceButtons {
+        bool monitorStart, monitorStop, lapse, interval, jump, find, frameStart, frameStop, macro;
+        bool operator==(const TraceButtons &) const = default;
+    };
+    auto traceButtons = [&] {
+        auto on = [&](int id) { return p->traceControl<QWidget>(id)->isEnabled(); };
+        return TraceButtons{on(1019), on(1020), on(1009), on(1010), on(1000),
+                            on(1002), on(1021), on(1022), on(1023)};
+    };
+    EXPECT_EQ(traceButtons(), (TraceButtons{true, false, true, true, true, true, true, false, true}));
+
+    p->clickTrace(1019);
+    EXPECT_EQ(traceButtons(),
+              (TraceButtons{false, true, false, false, false, false, true, false, true}));
+    p->settle();
+    const CommandStates monitoring = StatesOf(*p);
+    EXPECT_EQ(monitoring.enabledButtons, (std::vector<int>{1038, 1044}));
+    EXPECT_EQ(monitoring.enabledItems,
+              (std::vector<int>{57665, 32777, 32779, 32780, 32781, 32782, 32783, 32784, 32785, 16}));
+
+    // Message 1174 with another wParam changes nothing.
+    for (std::uintptr_t w : {0u, 3u}) {
+        PostWindowMessage(&p->main(), kMonitorStateMessage, w, 0);
+        p->settle();
+        EXPECT_EQ(StatesOf(*p).enabledButtons, (std::vector<int>{1038, 1044})) << w;
+    }
+
+    p->clickTrace(1020);
+    EXPECT_EQ(traceButtons(), (TraceButtons{true, false, true, true, true, true, true, false, true}));
+    p->settle();
+    EXPECT_EQ(StatesOf(*p).enabledButtons, kAllButtons);
+    EXPECT_EQ(StatesOf(*p).enabledItems, kAllItems);
+    PostWindowMessage(&p->main(), kMonitorStateMessage, 0, 0);
+    p->settle();
+    EXPECT_EQ(StatesOf(*p).enabledButtons, kAllButtons);
+
+    // The Macro button places the macro window off the trace window's right edge.
+    p->mainButton(command::MacroButton)->click();
+    QWidget *macro = p->main().macroWindow();
+    EXPECT_TRUE(macro->isVisible());
+    EXPECT_EQ(macro->pos(), QPoint(p->trace()->frameGeometry().right() + 1 - 200,
+                                   p->trace()->frameGeometry().top() + 20));
+}
+
+}  // namespace
+}  // namespace velmora
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // The build lists the tests without a display.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,343 @@
+// The main window's trace Save and Load commands on the trace list, with the file dialogs and
+// the message boxes answered by fakes; no display.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include "support/fakefilechooser.h"
+#include "support/fakes.h"
+#include "tracefilemenucommands.h"
+#include "tracefilewriter.h"
+#include "tracelistloadsink.h"
+#include "tracelistmodel.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadWhole(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteWhole(const fs::path &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+FrameRecord Frame(std::uint32_t seq, std::uint32_t time, std::uint16_t master = 0x190)
+{
+    FrameRecord r = test::MakeFrame(time, master);
+    r.seq = seq;
+    return r;
+}
+
+std::vector<FrameRecord> Records(const TraceListModel &list)
+{
+    std::vector<FrameRecord> out(std::size_t(list.count()));
+    for (int i = 0; i < list.count(); ++i)
+        list.getRecord(i, out[std::size_t(i)]);
+    return out;
+}
+
+class TraceFileMenu : public ::testing::Test {
+protected:
+    TraceFileMenu()
+    {
+        char pattern[] = "/tmp/velmora-tracefilemenu-XXXXXX";
+        if (mkdtemp(pattern) != nullptr)
+            dir = pattern;
+        TraceFileMenuCommands::Links links;
+        links.state = &state;
+        links.list = &list;
+        links.clearRecords = [this] {
+            ++clears;
+            list.clearRecords();
+        };
+        links.files = &files;
+        links.messages = &messages;
+        commands = std::make_unique<TraceFileMenuCommands>(links);
+    }
+    ~TraceFileMenu() override
+    {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    void fill(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            list.appendRecord(Frame(std::uint32_t(i), std::uint32_t(i) * 100));
+    }
+    std::string path(const std::string &name) const { return (dir / name).string(); }
+    // The file the writers make of these records, to compare a saved file with.
+    std::string expectedFile(TraceFileFormat format, const std::vector<FrameRecord> &records)
+    {
+        const std::string reference = path("reference");
+        EXPECT_TRUE(WriteTraceFile(reference, format, SpanRecordSource(records)));
+        std::string text = ReadWhole(reference);
+        fs::remove(reference);
+        return text;
+    }
+
+    fs::path dir;
+    TraceState state;
+    TraceListModel list;
+    test::RecordingSink messages;
+    test::FakeFileChooser files;
+    int clears = 0;
+    std::unique_ptr<TraceFileMenuCommands> commands;
+};
+
+TEST_F(TraceFileMenu, SaveAsksForOneOfThreeTypesAndWritesTheListAsItIsWhenTheDialogCloses)
+{
+    fill(2);
+    list.setSelection(1);
+    files.answer(path("run1"), 2);
+    // A capture goes on while the dialog is open.
+    files.whileOpen = [this] { list.appendRecord(Frame(3, 300, 0x360)); };
+    commands->Save();
+
+    ASSERT_EQ(files.requests.size(), 1u);
+    const FileRequest &request = files.requests[0];
+    EXPECT_TRUE(request.save);
+    EXPECT_EQ(request.initialName, "*.ie2");
+    ASSERT_EQ(request.types.size(), 3u);
+    const std::pair<const char *, const char *> types[] = {
+        {"Trace Data(*.ie2)", "*.ie2"}, {"Old Trace Data(*.iel)", "*.iel"}, {"Trace Log(*.txt)", "*.txt"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(request.types[i].name, types[i].first);
+        EXPECT_EQ(request.types[i].pattern, types[i].second);
+    }
+
+    EXPECT_TRUE(messages.shown.empty()) << messages.texts()[0];
+    EXPECT_EQ(ReadWhole(path("run1.iel")), expectedFile(TraceFileFormat::Old, Records(list)));
+    EXPECT_EQ(list.count(), 3) << "saving leaves the trace as it is";
+    EXPECT_EQ(list.selection(), 1);
+    EXPECT_EQ(clears, 0);
+}
+
+TEST_F(TraceFileMenu, SaveRefusalsAndFailures)
+{
+    // An empty trace: the message, and no dialog.
+    commands->Save();
+    EXPECT_TRUE(files.requests.empty());
+    ASSERT_EQ(messages.texts(), std::vector<std::string>{"No Frame!!"});
+    EXPECT_EQ(messages.shown[0].first, MessageOwner::MainWindow);
+
+    // Cancel: nothing is written and nothing is said.
+    fill(2);
+    messages.shown.clear();
+    files.cancel();
+    commands->Save();
+    EXPECT_EQ(files.requests.size(), 1u);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(fs::is_empty(dir));
+
+    // A file that cannot be created.
+    files.answer(path("missing/run1.ie2"), 1);
+    commands->Save();
+    ASSERT_EQ(messages.texts(), std::vector<std::string>{"File open error!!"});
+    EXPECT_EQ(messages.shown[0].first, MessageOwner::MainWindow);
+    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_EQ(list.count(), 2);
+}
+
+TEST_F(TraceFileMenu, OldTraceFileWarnsOfFramesItsColumnsCannotHold)
+{
+    struct Case {
+        const char *what;
+        void (*change)(FrameRecord &);
+        bool fits;
+    } cases[] = {
+        {"as captured", [](FrameRecord &) {}, true},
+        {"time 999999", [](FrameRecord &r) { r.time = 999999; }, true},
+        {"time 1000000", [](FrameRecord &r) { r.time = 1000000; }, false},
+        {"master FFF", [](FrameRecord &r) { r.master = 0xFFF; }, true},
+        {"master 1000", [](FrameRecord &r) { r.master = 0x1000; }, false},
+        {"slave 1000", [](FrameRecord &r) { r.slave = 0x1000; }, false},
+        {"control 10", [](FrameRecord &r) { r.control = 0x10; }, false},
+        {"broadcast 10", [](FrameRecord &r) { r.broadcast = 10; }, false},
+        {"seq 10000h", [](FrameRecord &r) { r.seq = 0x10000; }, false},
+        {"128 data bytes", [](FrameRecord &r) { r.dataCount = 128; }, true},
+        {"129 data bytes", [](FrameRecord &r) { r.dataCount = 129; }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameRecord odd = Frame(2, 200);
+        c.change(odd);
+        EXPECT_EQ(FitsOldTraceFile(odd), c.fits);
+
+        list.clearRecords();
+        list.appendRecord(Frame(1, 100));
+        list.appendRecord(odd);
+        messages.shown.clear();
+        files.answer(path("old"), 2);
+        commands->Save();
+        EXPECT_EQ(messages.texts(),
+                  c.fits ? std::vector<std::string>{}
+                         : std::vector<std::string>{kOldFormatMisfitMessage});
+        // The file is written all the same, as the format writes it.
+        EXPECT_EQ(ReadWhole(path("old.iel")), expectedFile(TraceFileFormat::Old, Records(list)));
+    }
+    // The trace data file holds every such frame: no warning.
+    messages.shown.clear();
+    files.answer(path("data.ie2"), 2);
+    commands->Save();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(fs::exists(path("data.ie2")));
+}
+
+TEST_F(TraceFileMenu, LoadWhileMonitoringLeavesTheTraceAsItIs)
+{
+    WriteWhole(path("a.ie2"), "TRC2\r\n\r\n");
+    fill(3);
+    list.setSelection(2);
+    state.Monitoring = true;
+    files.answer(path("a.ie2"));
+    commands->Load();
+    EXPECT_TRUE(files.requests.empty()) << "refused before the dialog";
+    ASSERT_EQ(messages.texts(), std::vector<std::string>{"Monitor Starting!!"});
+    EXPECT_EQ(messages.shown[0].first, MessageOwner::MainWindow);
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(list.selection(), 2);
+
+    // Monitoring that starts while the dialog is open is refused the same way.
+    state.Monitoring = false;
+    messages.shown.clear();
+    files.whileOpen = [this] { state.Monitoring = true; };
+    commands->Load();
+    EXPECT_EQ(files.requests.size(), 1u);
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Monitor Starting!!"});
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(list.selection(), 2);
+    EXPECT_EQ(clears, 0);
+}
+
+TEST_F(TraceFileMenu, LoadAsksForOneOfTwoTypesAndCancelChangesNothing)
+{
+    fill(2);
+    list.setSelection(0);
+    files.cancel();
+    commands->Load();
+    ASSERT_EQ(files.requests.size(), 1u);
+    const FileRequest &request = files.requests[0];
+    EXPECT_FALSE(request.save);
+    EXPECT_EQ(request.initialName, "*.ie2");
+    ASSERT_EQ(request.types.size(), 2u);
+    EXPECT_EQ(request.types[0].name, "Trace Data(*.ie2)");
+    EXPECT_EQ(request.types[0].pattern, "*.ie2");
+    EXPECT_EQ(request.types[1].name, "Old Trace Data(*.iel)");
+    EXPECT_EQ(request.types[1].pattern, "*.iel");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(list.selection(), 0);
+    EXPECT_EQ(clears, 0);
+}
+
+TEST_F(TraceFileMenu, LoadFailuresEmptyTheTraceThroughTheTraceWindow)
+{
+    WriteWhole(path("old.ie2"), "@000100000 000001123456F0100____\r\n\r\n");
+    WriteWhole(path("empty.ie2"), "");
+    WriteWhole(path("good.Ie2"), "TRC2\r\n\r\n");
+    struct Case {
+        std::string path;
+        int fileType;
+        const char *message;
+    } cases[] = {
+        {path("good.Ie2"), 1, "Invalid File Name!!"},
+        {path("run.txt"), 2, "Invalid File Name!!"},
+        {path("absent.ie2"), 1, "File not found!!"},
+        {path("absent.iel"), 2, "File not found!!"},
+        {path("old.ie2"), 2, "Illegal format or Old format file!!"},
+        {path("empty.ie2"), 1, "Illegal format or Old format file!!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        list.clearRecords();
+        fill(3);
+        list.setSelection(1);
+        messages.shown.clear();
+        clears = 0;
+        files.answer(c.path, c.fileType);
+        commands->Load();
+        ASSERT_EQ(messages.texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(messages.shown[0].first, MessageOwner::MainWindow);
+        EXPECT_EQ(clears, 1) << "emptied by the trace window's ClearRecords";
+        EXPECT_EQ(list.count(), 0);
+        EXPECT_EQ(list.selection(), -1);
+    }
+}
+
+TEST_F(TraceFileMenu, LoadStoresTheRecordsAsTheyAreWhateverTheCaptureRules)
+{
+    // Sequence numbers out of order and repeated, a time that no capture starts with, more
+    // records than the trace capacity: all kept as they stand in the file.
+    const std::vector<FrameRecord> inFile = {Frame(7, 5000), Frame(7, 4000, 0x360), Frame(3, 99)};
+    ASSERT_TRUE(WriteTraceFile(path("t.ie2"), TraceFileFormat::Data, SpanRecordSource(inFile)));
+    ASSERT_TRUE(WriteTraceFile(path("t.iel"), TraceFileFormat::Old, SpanRecordSource(inFile)));
+    state.TraceCapacity = 1;
+    const std::uint32_t nextBefore = state.numbering.nextSequence();
+
+    for (const auto &[name, type] : {std::pair{"t.ie2", 2}, std::pair{"t.iel", 1}}) {
+        SCOPED_TRACE(name);
+        fill(5);
+        files.answer(path(name), type);
+        commands->Load();
+        EXPECT_TRUE(messages.shown.empty());
+        const std::vector<FrameRecord> loaded = Records(list);
+        ASSERT_EQ(loaded.size(), inFile.size());
+        for (std::size_t i = 0; i < loaded.size(); ++i) {
+            EXPECT_EQ(loaded[i].seq, inFile[i].seq);
+            EXPECT_EQ(loaded[i].time, inFile[i].time);
+            EXPECT_EQ(loaded[i].master, inFile[i].master);
+        }
+        EXPECT_EQ(list.selection(), 0);
+        EXPECT_EQ(commands->refusedRecords(), 0u);
+    }
+    EXPECT_EQ(state.numbering.nextSequence(), nextBefore);
+}
+
+TEST_F(TraceFileMenu, AutoScrollSelectsEachRecordAsItIsAddedThenItemZero)
+{
+    for (const bool autoScroll : {true, false}) {
+        SCOPED_TRACE(autoScroll);
+        list.clearRecords();
+        TraceListLoadSink sink(list, nullptr, autoScroll);
+        for (int i = 0; i < 3; ++i) {
+            sink.appendRecord(Frame(std::uint32_t(i + 1), 0));
+            EXPECT_EQ(list.selection(), autoScroll ? i : -1);
+        }
+        sink.clearRecords();
+        EXPECT_EQ(list.count(), 0) << "without the trace window's ClearRecords, the list's own";
+    }
+
+    const std::vector<FrameRecord> inFile = {Frame(1, 0), Frame(2, 10), Frame(3, 20)};
+    ASSERT_TRUE(WriteTraceFile(path("t.ie2"), TraceFileFormat::Data, SpanRecordSource(inFile)));
+    state.AutoScroll = true;
+    files.answer(path("t.ie2"));
+    commands->Load();
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(list.selection(), 0);
+}
+
+}  // namespace
+}  // namespace velmora
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
