@@ -11,6 +11,7 @@
 #include "iniprofile.h"
 #include "initdialogvalues.h"
 #include "qtmessagesink.h"
+#include "storedconditions.h"
 
 namespace velmora {
 
@@ -44,6 +45,7 @@ int CAnalyzerApp::prepare(const std::vector<std::string> &args, std::string &err
     if (!ParseProgramOptions(args, options_, error))
         return 2;
     profile_ = std::make_unique<IniProfile>();
+    conditions_ = std::make_unique<StoredConditions>(*profile_);
     card_ = ResolveCard(options_.card, profile_->readString("Config", "Card", ""),
                         DriverDevicePresent());
     ExportCardChoice(card_, options_.scenario);
@@ -63,6 +65,8 @@ std::unique_ptr<CMainDlg> CAnalyzerApp::createMainWindow()
     setup.card = parts_.card ? parts_.card : &library_->functions();
     setup.messages = parts_.messages ? parts_.messages : ownMessages_.get();
     setup.profile = profile_.get();
+    setup.conditions = conditions_.get();
+    setup.files = parts_.files;
     setup.cardChoice = card_;
     setup.simulatedBus = IsSimulatedCard(card_);
     setup.systemVersion = SystemVersionForCard(card_);

@@ -1,6 +1,6 @@
 // The application object: reads the program's options, chooses the card and hands that
 // choice (and the scenario of a simulated bus) to the card library through its environment,
-// loads the library, and builds the main window, which it runs modally. When the main window
+// loads the library, keeps the stored bus conditions, and builds the main window, which it runs modally. When the main window
 // closes, the program ends.
 #pragma once
 
@@ -14,9 +14,11 @@ namespace velmora {
 
 class CardLibrary;
 class CMainDlg;
+class FileChooser;
 class IniProfile;
 class MessageSink;
 class QtMessageSink;
+class StoredConditions;
 struct CardFunctions;
 
 class CAnalyzerApp {
@@ -25,6 +27,7 @@ public:
     struct Parts {
         MessageSink *messages = nullptr;      // else Qt message boxes
         const CardFunctions *card = nullptr;  // else libbrondel.so from the program's folder
+        FileChooser *files = nullptr;         // else Qt file dialogs
     };
 
     CAnalyzerApp();
@@ -52,6 +55,7 @@ private:
     ProgramOptions options_;
     std::string card_;
     std::unique_ptr<IniProfile> profile_;
+    std::unique_ptr<StoredConditions> conditions_;
     std::unique_ptr<CardLibrary> library_;
     std::unique_ptr<QtMessageSink> ownMessages_;
 };

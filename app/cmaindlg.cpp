@@ -128,7 +128,7 @@ CMainDlg::CMainDlg(const MainDlgSetup &setup)
     request.card = setup_.cardChoice;
     request.notifyWindow = port_.notifyWindow();
     if (setup_.conditions)
-        request.pushCardOpenConditions = [this] { setup_.conditions->cardOpened(); };
+        request.pushCardOpenConditions = [this] { setup_.conditions->cardOpened(card_); };
     const bool ioRow = IoAddressRowVisible(setup_.systemVersion);
     request.dialogAccepted = setup_.runInitDialog
         ? setup_.runInitDialog(this, request.settings, ioRow)
@@ -202,7 +202,7 @@ void CMainDlg::startupTick()
         return;
     }
     if (setup_.conditions)
-        setup_.conditions->startupLoad();
+        setup_.conditions->startupLoad(card_);
     commands_.startupDone();
     applyCommandStates();
 }

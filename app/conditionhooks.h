@@ -6,13 +6,17 @@
 #include <array>
 #include <cstdint>
 
+#include "cardlink.h"
+
 namespace velmora {
 
 class ConditionHooks {
 public:
     virtual ~ConditionHooks() = default;
-    virtual void cardOpened() = 0;        // LoadExtTrigger, PushExtTrigger, LoadNoiseSettings, PushNoiseFrame
-    virtual void startupLoad() = 0;       // LoadEventActions, LoadDefaultTriggers, LoadDefaultFrames
+    // LoadExtTrigger, PushExtTrigger, LoadNoiseSettings, PushNoiseFrame
+    virtual void cardOpened(const CardLink &card) = 0;
+    // LoadEventActions, LoadDefaultTriggers, LoadDefaultFrames, each with its push
+    virtual void startupLoad(const CardLink &card) = 0;
     virtual void exitSave() = 0;          // SaveEventActions, SaveDefaultTriggers, SaveDefaultFrames
     virtual std::array<std::int32_t, 5> eventActionEnables() const = 0;
     // A command of the condition editors or the files (1039..1043, 32772..32776,

@@ -90,6 +90,8 @@ public:
     int lastFrameIndex = -2, lastFrameOnce = -2;
     // Called by each BQ_RecvFrom before it answers.
     std::function<void()> onRecv;
+    std::vector<std::pair<std::int32_t, EventAction>> eventActions;  // BQ_SetEventAction
+    std::vector<FrameRecord> noiseFrames;                            // BQ_SetError
 
     FakeCard() { current() = this; }
     ~FakeCard() { current() = nullptr; }
@@ -142,6 +144,31 @@ public:
             *out = rec;
             return code;
         };
+        // The condition hand-over at start-up: recorded with what was handed over.
+        f.SetTrigger = [](CardSession *, std::int32_t input, std::int32_t level) -> std::int32_t {
+            return record("SetTrigger " + std::to_string(input) + " " + std::to_string(level));
+        };
+        f.EnableTrigger = [](CardSession *, std::int32_t input) -> std::int32_t {
+            return record("EnableTrigger " + std::to_string(input));
+        };
+        f.DisableTrigger = [](CardSession *, std::int32_t input) -> std::int32_t {
+            return record("DisableTrigger " + std::to_string(input));
+        };
+        f.SetError = [](CardSession *, const FrameRecord *frame, std::int32_t) -> std::int32_t {
+            current()->noiseFrames.push_back(*frame);
+            return record("SetError");
+        };
+        f.SetEventAction = [](CardSession *, std::int32_t index, const EventAction *a) -> std::int32_t {
+            current()->eventActions.emplace_back(index, *a);
+            return record("SetEventAction " + std::to_string(index));
+        };
+        f.SetTrigCondition = [](CardSession *, std::int32_t index,
+                                const TriggerCondition *) -> std::int32_t {
+            return record("SetTrigCondition " + std::to_string(index));
+        };
+        f.SetSendFrame = [](CardSession *, std::int32_t index, const SendFrame *) -> std::int32_t {
+            return record("SetSendFrame " + std::to_string(index));
+        };
         f.GetHWVer = [](CardSession *, std::uint8_t *a, std::uint8_t *b) -> std::int32_t {
             *a = 1;
             *b = 5;
@@ -168,9 +195,19 @@ public:
                 out.push_back(c);
         return out;
     }
+    // The calls other than the condition hand-over (the Set..., Enable... and Disable... ones).
+    std::vector<std::string> sessionCalls() const
+    {
+        std::vector<std::string> out;
+        for (const auto &c : calls)
+            if (c.rfind("Set", 0) != 0 && c.rfind("EnableTrigger", 0) != 0
+                && c.rfind("DisableTrigger", 0) != 0)
+                out.push_back(c);
+        return out;
+    }
 
 private:
-    static std::int32_t record(const char *name)
+    static std::int32_t record(const std::string &name)
     {
         current()->calls.push_back(name);
         return 1;

@@ -1,0 +1,127 @@
+#include "conditionprofile.h"
+
+// Standard library
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "lenientnumber.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char *kTriggerSection = "EventE";
+constexpr const char *kNoiseSection = "EventN";
+constexpr const char *kActionSections[kEventActionCount] = {
+    "EactMstart", "EactMstop", "EactQualify", "EactNoise", "EactHilight"};
+
+std::string Numbered(const char *format, int n)
+{
+    char key[16];
+    std::snprintf(key, sizeof key, format, n);
+    return key;
+}
+
+std::string Decimal(std::int32_t value)
+{
+    return std::to_string(value);
+}
+
+std::int32_t ReadInt(const ProfileAccess &profile, const char *section, const std::string &key,
+                     std::int32_t defaultValue)
+{
+    return ReadSignedNumber(profile.readString(section, key, Decimal(defaultValue)), 10);
+}
+
+// The noise entries in their stored order: Doho, Mst, Slv, Ctrl, Size, Data1 ... Data9, Point.
+template <class Visit>
+void ForEachNoiseEntry(NoiseSettings &s, Visit visit)
+{
+    visit("Doho", s.Doho, -1);
+    visit("Mst", s.Mst, -1);
+    visit("Slv", s.Slv, -1);
+    visit("Ctrl", s.Ctrl, -1);
+    visit("Size", s.Size, -1);
+    for (int i = 0; i < 9; ++i)
+        visit(Numbered("Data%d", i + 1), s.Data[static_cast<std::size_t>(i)], -1);
+    visit("Point", s.Point, 0);
+}
+
+void BlankMarks(FrameRecord &frame)
+{
+    frame.broadcastMark = frame.masterMark = frame.slaveMark = frame.controlMark =
+        frame.sizeMark = ' ';
+    std::memset(frame.dataMark, ' ', sizeof frame.dataMark);
+}
+
+}  // namespace
+
+ExtTriggerSettings LoadExtTrigger(const ProfileAccess &profile)
+{
+    ExtTriggerSettings s;
+    for (int n = 0; n < 8; ++n) {
+        const auto i = static_cast<std::size_t>(n);
+        s.Trig[i] = ReadInt(profile, kTriggerSection, Numbered("Trig%d", n), n == 0 ? 1 : 0);
+        s.Mask[i] = ReadInt(profile, kTriggerSection, Numbered("Mask%d", n), 0);
+    }
+    return s;
+}
+
+NoiseSettings LoadNoiseSettings(const ProfileAccess &profile)
+{
+    NoiseSettings s;
+    ForEachNoiseEntry(s, [&](const std::string &key, std::int32_t &value, std::int32_t def) {
+        value = ReadInt(profile, kNoiseSection, key, def);
+    });
+    return s;
+}
+
+EventActionTable LoadEventActions(const ProfileAccess &profile)
+{
+    EventActionTable table{};
+    for (int i = 0; i < kEventActionCount; ++i) {
+        const char *section = kActionSections[i];
+        EventAction &a = table[static_cast<std::size_t>(i)];
+        a.enable = ReadInt(profile, section, "Enable", i == 0 ? 1 : 0);
+        a.condition = ReadInt(profile, section, "Condition", 1);
+        // The events are kept as text and read with the automatic base ("0x0A" is 10).
+        for (int k = 0; k < 5; ++k)
+            a.event[k] = ReadSignedNumber(profile.readString(section, Numbered("Ev%d", k), "-1"), 0);
+    }
+    return table;
+}
+
+void SaveEventActions(ProfileAccess &profile, const EventActionTable &actions)
+{
+    for (int i = 0; i < kEventActionCount; ++i) {
+        const char *section = kActionSections[i];
+        const EventAction &a = actions[static_cast<std::size_t>(i)];
+        profile.writeString(section, "Enable", Decimal(a.enable));
+        profile.writeString(section, "Condition", Decimal(a.condition));
+        for (int k = 0; k < 5; ++k)
+            profile.writeString(section, Numbered("Ev%d", k), Decimal(a.event[k]));
+    }
+}
+
+TriggerTable StartTriggerTable()
+{
+    TriggerTable table;
+    std::memset(table.data(), 0, sizeof table);
+    for (TriggerCondition &c : table) {
+        c.frame.control = 0x0F;
+        BlankMarks(c.frame);
+    }
+    return table;
+}
+
+SendFrameTable StartSendFrameTable()
+{
+    SendFrameTable table;
+    std::memset(table.data(), 0, sizeof table);
+    for (SendFrame &f : table)
+        f.intervalMs = 100;
+    return table;
+}
+
+}  // namespace velmora

@@ -1,0 +1,34 @@
+// The bus conditions as the program holds them between the profile and the card.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "brondel.h"
+
+namespace velmora {
+
+// The eight external trigger inputs: the level each one fires on and whether it takes part
+// (only exactly 1 enables).
+struct ExtTriggerSettings {
+    std::array<std::int32_t, 8> Trig{};
+    std::array<std::int32_t, 8> Mask{};
+};
+
+// The noise frame's fields as stored; -1 means never set. `Point` 0 is "none chosen", 1..12
+// the entries of the error point list. `Data9` is kept but never sent.
+struct NoiseSettings {
+    std::int32_t Doho = -1, Mst = -1, Slv = -1, Ctrl = -1, Size = -1;
+    std::array<std::int32_t, 9> Data{-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::int32_t Point = 0;
+};
+
+inline constexpr int kEventActionCount = 5;    // Monitor Start, Stop, Qualify, Noise, Highlight
+inline constexpr int kTriggerConditionCount = 10;
+inline constexpr int kSendFrameCount = 26;
+
+using EventActionTable = std::array<EventAction, kEventActionCount>;
+using TriggerTable = std::array<TriggerCondition, kTriggerConditionCount>;
+using SendFrameTable = std::array<SendFrame, kSendFrameCount>;
+
+}  // namespace velmora
