@@ -225,6 +225,95 @@ TEST_F(ProgramGui, TheMonitorStateGreysTheConditionCommandsOnly)
                                    p->trace()->frameGeometry().top() + 20));
 }
 
+// The card's reports reach the running program through its window message: the capture
+// reports stop monitoring and leave the program running, the fatal ones end it.
+TEST_F(ProgramGui, EachCardReportShowsItsMessageAndHasItsEffect)
+{
+    struct Case {
+        std::int32_t code;
+        const char *message;  // null: no box
+        bool ends;
+    };
+    const Case cases[] = {
+        {5, "Korvex Buffer Over Flow!!", false},  {7, "Korvex 72042 RBF Full!!", false},
+        {8, "Korvex 72042 Stop Receive!!", false}, {3, "Korvex Processing Error!!", true},
+        {-1, "Korvex UnKnown Error!! 1", true},    {42, "Korvex UnKnown Error!! 2", true},
+        {6, nullptr, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        messages.shown.clear();
+        fake.calls.clear();
+        auto p = onFakeCard();
+        ASSERT_TRUE(p->start({"--card", "sim"}));
+        ASSERT_TRUE(p->waitForStartupTick());
+        p->showTraceAndStartMonitoring();
+        p->clickTrace(1021);
+        ASSERT_TRUE(p->main().traceState().FrameSending);
+        notify(1, test::MakeFrame(100));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(p->list().count(), 1);
+
+        notify(c.code);
+        QCoreApplication::processEvents();
+        if (c.message) {
+            ASSERT_EQ(messages.texts(), std::vector<std::string>{c.message});
+            EXPECT_EQ(messages.shown[0].first, MessageOwner::MainWindow);
+        } else {
+            EXPECT_TRUE(messages.shown.empty());
+        }
+        if (c.ends) {
+            EXPECT_TRUE(p->ended());
+            EXPECT_EQ(p->trace(), nullptr) << "the trace window is destroyed";
+            continue;
+        }
+        EXPECT_FALSE(p->ended());
+        ASSERT_NE(p->trace(), nullptr);
+        EXPECT_EQ(p->list().count(), 1) << "the trace stays";
+        EXPECT_FALSE(p->main().traceState().FrameSending);
+        if (c.code == 6) {
+            EXPECT_TRUE(p->main().traceState().Monitoring) << "sending ended, the capture goes on";
+            EXPECT_TRUE(p->traceControl(1021)->isEnabled());
+            EXPECT_FALSE(p->traceControl(1022)->isEnabled());
+        } else {
+            EXPECT_FALSE(p->main().traceState().Monitoring);
+            EXPECT_TRUE(p->traceControl(1019)->isEnabled());
+            // A frame the card still delivers after the stop is fetched and dropped.
+            notify(1, test::MakeFrame(200));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(p->list().count(), 1);
+        }
+    }
+}
+
+// Exit: the trace window goes first (stopping sending and the capture), then the card is
+// closed, then the event actions are written to the profile.
+TEST_F(ProgramGui, ExitStopsTheCaptureClosesTheCardThenSavesTheConditions)
+{
+    auto p = onFakeCard();
+    ASSERT_TRUE(p->start({"--card", "sim"}));
+    ASSERT_TRUE(p->waitForStartupTick());
+    p->showTraceAndStartMonitoring();
+    p->clickTrace(1021);
+    fake.calls.clear();
+    bool savedBeforeClose = false;
+    fake.onClose = [&] {
+        savedBeforeClose = IniProfile(home.profilePath()).readString("EactMstart", "Enable", "") != "";
+    };
+    p->exit();
+    EXPECT_FALSE(p->main().isVisible());
+    EXPECT_EQ(fake.sessionCalls(), (std::vector<std::string>{"FrameStop", "MonStop", "Close"}));
+    EXPECT_FALSE(savedBeforeClose);
+    IniProfile profile(home.profilePath());
+    EXPECT_EQ(profile.readString("EactMstart", "Enable", ""), "1");
+    EXPECT_EQ(profile.readString("EactHilight", "Ev4", ""), "-1");
+    // A notification still queued after the close finds no card.
+    fake.calls.clear();
+    notify(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fake.calls.empty());
+}
+
 }  // namespace
 }  // namespace velmora
 

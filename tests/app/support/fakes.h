@@ -90,6 +90,7 @@ public:
     int lastFrameIndex = -2, lastFrameOnce = -2;
     // Called by each BQ_RecvFrom before it answers.
     std::function<void()> onRecv;
+    std::function<void()> onClose;  // called by BQ_Close before it records
     std::vector<std::pair<std::int32_t, EventAction>> eventActions;  // BQ_SetEventAction
     std::vector<FrameRecord> noiseFrames;                            // BQ_SetError
 
@@ -123,7 +124,11 @@ public:
             c->lastOpen = {io, mode, tmode, depth, w, msg};
             return c->openFails ? nullptr : handle();
         };
-        f.Close = [](CardSession *) -> std::int32_t { return record("Close"); };
+        f.Close = [](CardSession *) -> std::int32_t {
+            if (current()->onClose)
+                current()->onClose();
+            return record("Close");
+        };
         f.MonStart = [](CardSession *) -> std::int32_t { return record("MonStart"); };
         f.MonStop = [](CardSession *) -> std::int32_t { return record("MonStop"); };
         f.FrameStop = [](CardSession *) -> std::int32_t { return record("FrameStop"); };
