@@ -1,22 +1,24 @@
 // The whole analyser capturing from the free-running simulated card on the offscreen
 // platform: frames per second that reach the trace list while the event loop keeps answering.
 //
-// The program's windows are built as the program builds them (the main window with the card
-// library loaded from this folder, its trace window), with an in-memory profile and message
-// boxes that are counted rather than shown. The initialization dialog is answered with the
-// largest trace memory (30,720 KBytes) in Over Write mode; then "Trace" and "Monitor Start"
-// (Interval time mode, Auto Scroll on unless told otherwise) and the capture runs for the
-// given time. Nothing else drives the windows; they paint on the offscreen platform as the
-// program would on a display.
+// The program's windows are built as the application object builds them (the main window
+// with the card library loaded from this folder and the stored bus conditions, its trace
+// window), with an in-memory profile and message boxes that are counted rather than shown.
+// The initialization dialog is answered with the largest trace memory (30,720 KBytes) in
+// Over Write mode; the start-up tick hands the default event actions to the card; then
+// "Trace" and "Monitor Start" (Interval time mode, Auto Scroll on unless told otherwise) and
+// the capture runs for the given time. Nothing else drives the windows; they paint on the
+// offscreen platform as the program would on a display.
 //
 // Figures: frames that reached the trace list (announced to its view) per second; frames lost
 // on the way (the scenario sends one frame every PERIOD microseconds of bus time, so an
-// Interval time of k * PERIOD means k - 1 frames were lost); the event loop's latency,
-// measured by a 10 ms timer as how late each tick comes (worst and 99th percentile).
-// Target: at least 20,000 frames per second with every tick within 50 ms.
+// Interval time of k * PERIOD means k - 1 frames were lost); the longest gap between two
+// turns of the event loop (a zero-interval timer fires once per turn) and how late a 10 ms
+// timer came. Target: at least 20,000 frames per second with no gap of 50 ms or more.
+// The exit status is 0 when the target is met.
 //
 // Usage: bench_app [SECONDS [--no-autoscroll] [--scenario FILE --period MICROSECONDS]]
-//   default: 5 seconds, the capture benchmark's scenario of 2-byte frames 4 ms apart.
+//   default: 3 seconds, the capture benchmark's scenario of 2-byte frames 4 ms apart.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise; for a profiler,
 // e.g. perf record -g bench_app 5.
 
@@ -43,6 +45,7 @@
 #include <QTimer>
 
 // Project
+#include "cardchoice.h"
 #include "cardlibrary.h"
 #include "cmaindlg.h"
 #include "configsettings.h"
@@ -50,6 +53,7 @@
 #include "maincommandstate.h"
 #include "messagesink.h"
 #include "profileaccess.h"
+#include "storedconditions.h"
 #include "tracelistmodel.h"
 
 namespace {
@@ -83,7 +87,7 @@ public:
 };
 
 struct Options {
-    double seconds = 5;
+    double seconds = 3;
     bool autoScroll = true;
     std::string scenario = BENCH_DEFAULT_SCENARIO;
     std::uint32_t periodUs = 4000;
@@ -108,52 +112,70 @@ bool ParseOptions(int argc, char **argv, Options &o)
     return o.periodUs > 0;
 }
 
-// How late a repeating timer's ticks come: the event loop's answer time.
-class LatencyProbe {
+// The event loop's answer time, seen by a repeating timer: with an interval of 0 the timer
+// fires once in every turn of the loop, so the gaps between its ticks are the gaps between
+// turns; with an interval of 10 ms, how late each tick comes. The worst gap is kept with the
+// moment it ended and the number of records in the trace list then.
+class LoopProbe {
 public:
-    static constexpr int kIntervalMs = 10;
+    struct Tick {
+        double delayMs;  // gap beyond the interval
+        double atSeconds;
+        int records;     // in the trace list then
+    };
 
-    LatencyProbe()
+    LoopProbe(int intervalMs, const TraceListModel &model) : intervalMs_(intervalMs), model_(model)
     {
         timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(kIntervalMs);
+        timer_.setInterval(intervalMs);
         QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     }
-    void start()
+    void start(const QElapsedTimer &clock)
     {
-        lateMs_.clear();
-        clock_.start();
-        last_ = 0;
+        clock_ = &clock;
+        ticks_.clear();
+        last_ = clock.nsecsElapsed();
         timer_.start();
     }
     void stop() { timer_.stop(); }
 
-    double worstMs() const
+    // The `n` longest delays, longest first.
+    std::vector<Tick> worst(std::size_t n) const
     {
-        return lateMs_.empty() ? 0 : *std::max_element(lateMs_.begin(), lateMs_.end());
+        std::vector<Tick> v = ticks_;
+        std::sort(v.begin(), v.end(),
+                  [](const Tick &a, const Tick &b) { return a.delayMs > b.delayMs; });
+        v.resize(std::min(n, v.size()));
+        return v;
     }
+    double worstMs() const { return ticks_.empty() ? 0 : worst(1).front().delayMs; }
     double percentileMs(double p) const
     {
-        if (lateMs_.empty())
+        if (ticks_.empty())
             return 0;
-        std::vector<double> v = lateMs_;
+        std::vector<double> v;
+        for (const Tick &t : ticks_)
+            v.push_back(t.delayMs);
         std::sort(v.begin(), v.end());
         return v[std::min(v.size() - 1, static_cast<std::size_t>(p * double(v.size())))];
     }
-    std::size_t ticks() const { return lateMs_.size(); }
+    std::size_t ticks() const { return ticks_.size(); }
 
 private:
     void tick()
     {
-        const qint64 now = clock_.nsecsElapsed();
-        lateMs_.push_back(std::max(0.0, double(now - last_) / 1e6 - kIntervalMs));
+        const qint64 now = clock_->nsecsElapsed();
+        ticks_.push_back({std::max(0.0, double(now - last_) / 1e6 - intervalMs_),
+                          double(now) / 1e9, model_.count()});
         last_ = now;
     }
 
+    const int intervalMs_;
+    const TraceListModel &model_;
     QTimer timer_;
-    QElapsedTimer clock_;
+    const QElapsedTimer *clock_ = nullptr;
     qint64 last_ = 0;
-    std::vector<double> lateMs_;
+    std::vector<Tick> ticks_;
 };
 
 // Counts the rows announced to the trace list's views and checks their Interval times.
@@ -170,6 +192,7 @@ public:
     std::uint64_t rows = 0;
     std::uint64_t lost = 0;
     std::uint64_t irregular = 0;  // times that are no multiple of the period
+    std::uint64_t timerWraps = 0;
 
 private:
     void inserted(int first, int last)
@@ -178,17 +201,28 @@ private:
         const TraceRecords &records = model_.records();
         for (int row = first; row <= last; ++row) {
             const FrameRecord *r = records.recordAt(row);
-            if (r == nullptr || r->seq == 1)
-                continue;  // the first record of a capture shows time 0
-            if (r->time == 0 || r->time % period_ != 0)
-                ++irregular;
-            else
+            if (r == nullptr)
+                continue;
+            if (!seenFirst_) {
+                seenFirst_ = true;  // the first record of a capture shows time 0
+                continue;
+            }
+            // An interval across a wrap of the card's 32-bit microsecond timer shows one
+            // less (about every 1.07 million frames of this scenario).
+            if (r->time != 0 && r->time % period_ == 0) {
                 lost += r->time / period_ - 1;
+            } else if ((r->time + 1) % period_ == 0) {
+                ++timerWraps;
+                lost += (r->time + 1) / period_ - 1;
+            } else {
+                ++irregular;
+            }
         }
     }
 
     TraceListModel &model_;
     std::uint32_t period_;
+    bool seenFirst_ = false;
 };
 
 // Runs the event loop, as the program's modal main window does, for `seconds`.
@@ -244,14 +278,19 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The main window as the application object builds it, with the stored conditions of an
+    // empty profile: the start-up tick hands the default event actions to the card.
     MemoryProfile profile;
+    StoredConditions conditions(profile);
     CountingSink messages;
     MainDlgSetup setup;
     setup.card = &library->functions();
     setup.messages = &messages;
     setup.profile = &profile;
+    setup.conditions = &conditions;
     setup.cardChoice = "sim";
-    setup.simulatedBus = true;
+    setup.simulatedBus = IsSimulatedCard(setup.cardChoice);
+    setup.systemVersion = SystemVersionForCard(setup.cardChoice);
     setup.runInitDialog = [](QWidget *, ConfigSettings &settings, bool) {
         settings.TMode = 1;
         settings.MaxSize = ConfigSettings::kLargestSize;
@@ -271,41 +310,60 @@ int main(int argc, char **argv)
     Child<QCheckBox>(trace, "autoScrollCheck")->setChecked(options.autoScroll);
     Child<QRadioButton>(trace, "intervalRadio")->setChecked(true);
     ListCounter counter(trace->traceList(), options.periodUs);
-    LatencyProbe probe;
+    LoopProbe turns(0, trace->traceList());
+    LoopProbe timer(10, trace->traceList());
 
-    probe.start();
     QElapsedTimer clock;
     clock.start();
+    turns.start(clock);
+    timer.start(clock);
     Child<QPushButton>(trace, "monitorStartButton")->click();
     RunEventsFor(options.seconds);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     const std::uint64_t rows = counter.rows;
     const bool stillMonitoring = dialog.traceState().Monitoring;
     Child<QPushButton>(trace, "monitorStopButton")->click();
-    probe.stop();
+    turns.stop();
+    timer.stop();
     RunEventsFor(0.2);
 
     const double rate = double(rows) / seconds;
-    std::printf("capture into the trace list, %s, Auto Scroll %s, %.1f s\n",
+    std::printf("The program capturing from the free-running simulated card (offscreen), %s,\n"
+                "Over Write, capacity %d records, Interval time, Auto Scroll %s, %.1f s from "
+                "Monitor Start\n",
                 std::filesystem::path(options.scenario).filename().c_str(),
-                options.autoScroll ? "on" : "off", seconds);
-    std::printf("  frames into the trace list  %12.0f /s  (%llu frames, %d in the list)\n", rate,
-                static_cast<unsigned long long>(rows), trace->traceList().count());
-    std::printf("  frames lost on the way      %12llu", static_cast<unsigned long long>(counter.lost));
+                dialog.traceState().TraceCapacity, options.autoScroll ? "on" : "off", seconds);
+    std::printf("  frames into the trace list          %10.0f /s  (%llu frames announced to the "
+                "view, %d in the list at the end)\n",
+                rate, static_cast<unsigned long long>(rows), trace->traceList().count());
+    std::printf("  frames lost between card and list   %10llu",
+                static_cast<unsigned long long>(counter.lost));
+    if (counter.timerWraps)
+        std::printf("  (the card's timer wrapped %llu times)",
+                    static_cast<unsigned long long>(counter.timerWraps));
     if (counter.irregular)
-        std::printf("  (irregular times %llu)", static_cast<unsigned long long>(counter.irregular));
-    std::printf("\n  event loop latency          worst %.1f ms, 99%% %.1f ms, median %.1f ms "
-                "over %zu ticks of %d ms\n",
-                probe.worstMs(), probe.percentileMs(0.99), probe.percentileMs(0.5), probe.ticks(),
-                LatencyProbe::kIntervalMs);
+        std::printf("  (times no multiple of the period: %llu)",
+                    static_cast<unsigned long long>(counter.irregular));
+    std::printf("\n  longest gaps between event loop turns (%zu turns; 99%% of gaps under "
+                "%.2f ms):\n",
+                turns.ticks(), turns.percentileMs(0.99));
+    for (const LoopProbe::Tick &t : turns.worst(3))
+        std::printf("    %6.1f ms  ending at %.2f s, %d records in the list\n", t.delayMs,
+                    t.atSeconds, t.records);
+    const LoopProbe::Tick late =
+        timer.ticks() ? timer.worst(1).front() : LoopProbe::Tick{0, 0, 0};
+    std::printf("  a 10 ms timer came late by at most %.1f ms (at %.2f s); 99%% of its %zu "
+                "ticks within %.1f ms\n",
+                late.delayMs, late.atSeconds, timer.ticks(), timer.percentileMs(0.99));
     for (const auto &[text, count] : messages.shown)
         std::printf("  message box \"%s\" x%d\n", text.c_str(), count);
     if (!stillMonitoring)
         std::printf("  monitoring had stopped before the end\n");
-    const bool met = rate >= 20000 && probe.worstMs() <= 50 && stillMonitoring;
-    std::printf("target (>= 20000 frames/s, every tick within 50 ms): %s\n",
+    const bool met = rate >= 20000 && turns.worstMs() < 50 && stillMonitoring;
+    std::printf("target (at least 20,000 frames/s, no gap between event loop turns of 50 ms or "
+                "more): %s\n",
                 met ? "met" : "MISSED");
 
     dialog.done(0);
-    return 0;
+    return met ? 0 : 1;
 }

@@ -1,28 +1,36 @@
-// The trace memory: storing records in Over Write mode at capacity, and painting one screen
-// of lines from a full trace.
+// The trace memory: how long storing one captured record takes as the trace fills and once it
+// is full, in both trace modes, and how long painting one screen of lines takes.
 //
-// 1. Over Write at capacity. The model holds C - 1 records (C = 56,988, the capacity of the
-//    largest trace memory, 30,720 KBytes); each of 57,000 new records replaces the oldest and
-//    becomes the selection (Auto Scroll), as the capture session stores them. The table gives
-//    the time per record for the first, middle and last thousand of the 57,000 side by side
-//    (median of several runs); flat rows show that the cost does not grow with the trace.
-//    The Google Benchmark cases BM_OverWriteAtCapacity give the same cost at several
-//    capacities, BM_FillFromEmpty the cost of filling an empty trace.
-// 2. Painting. BM_PaintScreen paints one screen of lines (the trace window's list, 646 x 266
-//    pixels, and a 1920 x 1080 list) at the end of a full trace through the view's paint path
-//    (TraceListView::paintRows, BQ_DrawFrameText, the painter draw context) into a QImage;
-//    BM_RepaintShownView repaints the shown view on the offscreen platform.
+// 1. Storing. Every record goes through the capture session's AddCapturedRecord, the path of
+//    each captured frame in the program (numbering, Interval time, capacity rule, Auto Scroll
+//    selection), into the trace list model with a view attached (not shown, so nothing is
+//    painted here); a pass of the event loop after every 20 records, which announces the new
+//    rows to the view (about one pass per millisecond at 20,000 frames per second). The time
+//    is taken for every thousand records; the table shows the first, middle and last thousand
+//    side by side, the slowest thousand and the mean (medians over several runs). Flat rows
+//    show that the cost of a record does not grow with the trace.
+//    - Memory Full: an empty trace of capacity C = 56,988 records (the largest trace memory,
+//      30,720 KBytes) takes C records; the last one stops the capture.
+//    - Over Write: a trace already holding C - 1 records takes 57,000 more, each replacing
+//      the oldest; the same at capacities 1,000 and 10,000 shows that the cost does not
+//      depend on how many records the trace holds.
+// 2. Painting. One screen of lines at the end of a trace, through the view's paint path
+//    (TraceListView::paintRows, BQ_DrawFrameText, the painter draw context) into an image,
+//    for the trace window's list (646 x 266) and a 1920 x 1080 list, from a full trace and from
+//    a trace of 1,000 records; and the shown view repainted through Qt's paint event on the
+//    offscreen platform. The number of lines drawn per screen is counted at the library call.
 //
-// Usage: bench_trace [--table-only | --no-table] [Google Benchmark options]
-//   e.g. bench_trace --no-table --benchmark_filter=Paint
+// Usage: bench_trace [--store-only | --paint-only]
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 // Standard library
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,35 +39,36 @@
 #include <QImage>
 #include <QPainter>
 
-// Benchmark
-#include <benchmark/benchmark.h>
-
 // Project
 #include "brondel.h"
+#include "capturesession.h"
 #include "configsettings.h"
 #include "tracelistmodel.h"
 #include "tracelistview.h"
+#include "tracestate.h"
 
 namespace {
 
 using namespace velmora;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kNewRecords = 57000;
 constexpr int kBucket = 1000;
+constexpr int kPerPass = 20;
+constexpr int kRuns = 5;
+constexpr int kOverWriteRecords = 57000;
 
 int LargestCapacity()
 {
     return ConfigSettings::traceCapacity(ConfigSettings::kLargestSize);
 }
 
-// A record as the card delivers it after numbering: a few data bytes, now and then an error,
-// a highlight or an external-trigger event, so that every colour is painted.
+// A record as the card delivers it: a few data bytes, now and then an error, a highlight or
+// an external-trigger event, so that every colour is painted. `i` numbers the records of a
+// capture; the raw time grows by about 2.9 ms per record.
 FrameRecord MakeRecord(int i, int dataBytes)
 {
     FrameRecord r;
     std::memset(&r, 0, sizeof r);
-    r.seq = static_cast<std::uint32_t>(i % 30000 + 1);
     r.time = static_cast<std::uint32_t>(i) * 2917u;
     r.broadcast = 1;
     r.master = static_cast<std::uint16_t>(0x100 + (i % 6) * 0x20);
@@ -83,182 +92,232 @@ FrameRecord MakeRecord(int i, int dataBytes)
     return r;
 }
 
-// One pass of the event loop: the model announces what changed since the last pass.
 void EventLoopPass()
 {
     QCoreApplication::processEvents();
 }
 
-// Stores `record` as the capture session does at capacity in Over Write mode, with Auto Scroll.
-inline void OverWrite(TraceListModel &model, const FrameRecord &record)
+[[noreturn]] void Fail(const char *what)
 {
-    model.setSelection(model.replaceOldestRecord(record));
+    std::fprintf(stderr, "bench_trace: %s\n", what);
+    std::exit(1);
 }
 
-void Fill(TraceListModel &model, int count, int dataBytes)
-{
-    for (int i = 0; i < count; ++i)
-        model.appendRecord(MakeRecord(i, dataBytes));
-    EventLoopPass();
-}
+// ---------------------------------------------------------------- storing
 
-// ---------------------------------------------------------------- the side-by-side table
+// The trace window and the main window as far as AddCapturedRecord reaches them.
+class CaptureStage : public TraceWindowControl, public SessionShell, public MessageSink {
+public:
+    CaptureStage(int capacity, int traceMode)
+        : session_(state_, card_, model_, *this, *this, *this)
+    {
+        view_.setModel(&model_);
+        state_.TraceCapacity = capacity;
+        state_.TraceMode = traceMode;
+        state_.AutoScroll = true;
+    }
 
-struct Buckets {
-    double first = 0, middle = 0, last = 0;  // ns per record
+    // Monitor Start as the trace window does it: an empty trace, the numbering restarted.
+    void startMonitoring()
+    {
+        model_.clearRecords();
+        state_.Monitoring = true;
+        state_.numbering.restart();
+    }
+
+    TraceState state_;
+    CardLink card_;
+    TraceListModel model_;
+    TraceListView view_;
+    CaptureSession session_;
+    std::map<std::string, int> messages_;
+
+private:
+    void StopMonitoring() override { state_.Monitoring = false; }
+    void FrameStopAction() override {}
+    TimeMode timeMode() const override { return TimeMode::Interval; }
+    void destroyTraceWindow() override {}
+    void destroyMacroWindow() override {}
+    void endMainWindow(int) override {}
+    void showMessage(MessageOwner, const std::string &text) override { ++messages_[text]; }
 };
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+// Nanoseconds per record of each thousand records stored.
+using Buckets = std::vector<double>;
 
-// 57,000 records stored one after the other; a pass of the event loop after every `perPass`
-// records. `atCapacity` false fills an empty trace (appends) instead. Returns the time per
-// record of the thousands 1, 29 and 57.
-Buckets RunOnce(bool atCapacity, bool withView, int perPass, int dataBytes)
+// Stores `input` through AddCapturedRecord; returns the time per record of each thousand.
+Buckets StoreTimed(CaptureStage &stage, const std::vector<FrameRecord> &input)
 {
-    TraceListModel model;
-    TraceListView view;
-    if (withView)
-        view.setModel(&model);
-    const int capacity = LargestCapacity();
-    if (atCapacity)
-        Fill(model, capacity - 1, dataBytes);
-    std::vector<FrameRecord> input;
-    input.reserve(kNewRecords);
-    for (int i = 0; i < kNewRecords; ++i)
-        input.push_back(MakeRecord(capacity + i, dataBytes));
-
-    std::vector<double> perBucket;
+    Buckets buckets;
+    buckets.reserve(input.size() / kBucket);
     Clock::time_point start = Clock::now();
-    for (int i = 0; i < kNewRecords; ++i) {
-        if (atCapacity)
-            OverWrite(model, input[std::size_t(i)]);
-        else
-            model.setSelection(model.appendRecord(input[std::size_t(i)]));
-        if ((i + 1) % perPass == 0)
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        stage.session_.AddCapturedRecord(input[i]);
+        if ((i + 1) % kPerPass == 0)
             EventLoopPass();
         if ((i + 1) % kBucket == 0) {
             const Clock::time_point now = Clock::now();
-            perBucket.push_back(std::chrono::duration<double, std::nano>(now - start).count()
-                                / kBucket);
+            buckets.push_back(std::chrono::duration<double, std::nano>(now - start).count()
+                              / kBucket);
             start = now;
         }
     }
     EventLoopPass();
-    const int expected = atCapacity ? capacity - 1 : kNewRecords;
-    if (model.count() != expected || model.rowCount() != expected
-        || model.selection() != expected - 1) {
-        std::fprintf(stderr, "trace in the wrong state: %d records, %d rows, selection %d\n",
-                     model.count(), model.rowCount(), model.selection());
-        std::exit(1);
-    }
-    const std::size_t buckets = perBucket.size();
-    return {perBucket.front(), perBucket[buckets / 2], perBucket.back()};
+    return buckets;
 }
 
-void PrintTable()
+std::vector<FrameRecord> Records(int first, int count)
 {
-    constexpr int kRuns = 7;
-    struct Case {
-        const char *name;
-        bool atCapacity;
-        bool withView;
-        int perPass;
-    };
-    const Case cases[] = {
-        {"Over Write at capacity, model alone, pass / 100", true, false, 100},
-        {"Over Write at capacity, model + view, pass / 1", true, true, 1},
-        {"Over Write at capacity, model + view, pass / 100", true, true, 100},
-        {"Over Write at capacity, model + view, pass / 1000", true, true, 1000},
-        {"filling an empty trace, model + view, pass / 100", false, true, 100},
-    };
-    std::printf("57,000 records of 8 data bytes, each stored and selected (Auto Scroll); "
-                "capacity %d; a pass of the event loop every N records (pass / N); "
-                "median of %d runs\n",
-                LargestCapacity(), kRuns);
-    std::printf("%-52s %14s %14s %14s %8s\n", "ns per record", "records 1-1k", "28k-29k",
-                "56k-57k", "last/1st");
-    for (const Case &c : cases) {
-        std::vector<double> first, middle, last;
-        for (int run = 0; run < kRuns; ++run) {
-            const Buckets b = RunOnce(c.atCapacity, c.withView, c.perPass, 8);
-            first.push_back(b.first);
-            middle.push_back(b.middle);
-            last.push_back(b.last);
-        }
-        const double f = Median(first), m = Median(middle), l = Median(last);
-        std::printf("%-52s %14.1f %14.1f %14.1f %8.2f\n", c.name, f, m, l, l / f);
-    }
-    std::printf("\n");
-}
-
-// ---------------------------------------------------------------- Google Benchmark cases
-
-// One record per iteration into a full trace of the given capacity, a pass every 100.
-void BM_OverWriteAtCapacity(benchmark::State &state)
-{
-    const int capacity = static_cast<int>(state.range(0));
-    TraceListModel model;
-    TraceListView view;
-    view.setModel(&model);
-    Fill(model, capacity - 1, 8);
     std::vector<FrameRecord> input;
-    for (int i = 0; i < 4096; ++i)
-        input.push_back(MakeRecord(capacity + i, 8));
-    std::size_t n = 0;
-    for (auto _ : state) {
-        OverWrite(model, input[n & 4095]);
-        if (++n % 100 == 0)
+    input.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        input.push_back(MakeRecord(first + i, 8));
+    return input;
+}
+
+// Memory Full: C records into an empty trace of capacity C; the last one stops the capture.
+Buckets RunMemoryFull(int capacity)
+{
+    CaptureStage stage(capacity, 0);
+    stage.startMonitoring();
+    const Buckets buckets = StoreTimed(stage, Records(0, capacity));
+    if (stage.model_.count() != capacity || stage.model_.rowCount() != capacity
+        || stage.state_.Monitoring || stage.messages_["Trace Data Max Size"] != 1)
+        Fail("Memory Full: the trace did not end full with the capture stopped");
+    return buckets;
+}
+
+// Over Write: a trace holding C - 1 records takes `count` more, each replacing the oldest.
+Buckets RunOverWrite(int capacity, int count)
+{
+    CaptureStage stage(capacity, 1);
+    stage.startMonitoring();
+    const std::vector<FrameRecord> before = Records(0, capacity - 1);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        stage.session_.AddCapturedRecord(before[i]);
+        if ((i + 1) % kPerPass == 0)
             EventLoopPass();
     }
     EventLoopPass();
-    if (model.count() != capacity - 1)
-        state.SkipWithError("the trace did not keep C - 1 records");
-    state.SetItemsProcessed(state.iterations());
+    const Buckets buckets = StoreTimed(stage, Records(capacity - 1, count));
+    const int expected = capacity - 1;
+    FrameRecord oldest{};
+    // The sequence runs 1 to 30000 and on from 1; the oldest record kept is number `count` + 1.
+    const std::uint32_t oldestSeq = std::uint32_t(count % 30000 + 1);
+    if (stage.model_.count() != expected || stage.model_.rowCount() != expected
+        || stage.model_.selection() != expected - 1 || !stage.state_.Monitoring
+        || !stage.model_.getRecord(0, oldest) || oldest.seq != oldestSeq
+        || !stage.messages_.empty())
+        Fail("Over Write: the trace did not keep C - 1 records in capture order");
+    return buckets;
 }
-BENCHMARK(BM_OverWriteAtCapacity)->Arg(1000)->Arg(10000)->Arg(56988);
 
-// 57,000 records appended to an empty trace (the ring grows by doubling), a pass every 100.
-void BM_FillFromEmpty(benchmark::State &state)
+struct Row {
+    double first = 0, middle = 0, last = 0, worst = 0, mean = 0;
+    int worstBucket = 0;  // the thousand (1-based) that was slowest
+};
+
+// The median of several runs, thousand by thousand, then the figures of that median run.
+Row Summarise(const std::vector<Buckets> &runs)
 {
-    std::vector<FrameRecord> input;
-    for (int i = 0; i < kNewRecords; ++i)
-        input.push_back(MakeRecord(i, 8));
-    for (auto _ : state) {
-        TraceListModel model;
-        TraceListView view;
-        view.setModel(&model);
-        for (int i = 0; i < kNewRecords; ++i) {
-            model.setSelection(model.appendRecord(input[std::size_t(i)]));
-            if ((i + 1) % 100 == 0)
-                EventLoopPass();
-        }
-        EventLoopPass();
-        benchmark::DoNotOptimize(model.count());
+    const std::size_t n = runs.front().size();
+    Buckets median(n);
+    for (std::size_t b = 0; b < n; ++b) {
+        std::vector<double> v;
+        for (const Buckets &run : runs)
+            v.push_back(run[b]);
+        std::sort(v.begin(), v.end());
+        median[b] = v[v.size() / 2];
     }
-    state.SetItemsProcessed(state.iterations() * kNewRecords);
+    Row row;
+    row.first = median.front();
+    row.middle = median[n / 2];
+    row.last = median.back();
+    const auto worst = std::max_element(median.begin(), median.end());
+    row.worst = *worst;
+    row.worstBucket = static_cast<int>(worst - median.begin()) + 1;
+    double sum = 0;
+    for (double v : median)
+        sum += v;
+    row.mean = sum / double(n);
+    return row;
 }
-BENCHMARK(BM_FillFromEmpty)->Unit(benchmark::kMillisecond);
 
-// A full trace in Over Write state (the ring has wrapped), its last record selected, shown at
-// the end as Auto Scroll leaves it.
-struct FullTraceView {
+void PrintRow(const char *name, const char *records, const Row &r)
+{
+    std::printf("  %-30s %-15s %8.0f %8.0f %8.0f %8.0f (%2dk) %8.0f %9.2f\n", name, records,
+                r.first, r.middle, r.last, r.worst, r.worstBucket, r.mean, r.last / r.first);
+}
+
+void PrintStoring()
+{
+    const int capacity = LargestCapacity();
+    std::printf("Storing captured records (AddCapturedRecord into the trace model, view "
+                "attached, Auto Scroll on,\nInterval time, an event loop pass every %d "
+                "records); ns per record for each thousand, median of %d runs\n",
+                kPerPass, kRuns);
+    std::printf("  %-30s %-15s %8s %8s %8s %14s %8s %9s\n", "trace mode", "records stored",
+                "first 1k", "middle", "last 1k", "slowest 1k", "mean", "last/first");
+
+    std::vector<Buckets> runs;
+    for (int run = 0; run < kRuns; ++run)
+        runs.push_back(RunMemoryFull(capacity));
+    const std::string all = std::to_string(capacity) + " from 0";
+    const Row memoryFull = Summarise(runs);
+    PrintRow("Memory Full, capacity 56988", all.c_str(), memoryFull);
+
+    const int capacities[] = {1000, 10000, capacity};
+    for (int c : capacities) {
+        runs.clear();
+        for (int run = 0; run < kRuns; ++run)
+            runs.push_back(RunOverWrite(c, kOverWriteRecords));
+        const std::string name = "Over Write, capacity " + std::to_string(c);
+        const std::string kept = "57000 at C-1";
+        PrintRow(name.c_str(), kept.c_str(), Summarise(runs));
+    }
+    std::printf("  Checked after each run: Memory Full ends with C records, the capture "
+                "stopped and one \"Trace Data Max Size\";\n  Over Write keeps C - 1 records "
+                "with the oldest kept and the newest selected, the capture still running.\n");
+    // A thousand far slower than the middle one holds a stall: the trace's storage growing.
+    if (memoryFull.worst > 5 * memoryFull.middle)
+        std::printf("  Memory Full: records %d to %d took %.1f ms in all, %.0f times the middle "
+                    "thousand: the trace's\n  storage grew there, and one record waited for it.\n",
+                    (memoryFull.worstBucket - 1) * kBucket + 1, memoryFull.worstBucket * kBucket,
+                    memoryFull.worst * kBucket / 1e6,
+                    memoryFull.worst / memoryFull.middle);
+    std::printf("\n");
+}
+
+// ---------------------------------------------------------------- painting
+
+int g_linesDrawn = 0;
+
+// The library's drawing operation, counted: one call per line drawn.
+std::int32_t CountingDraw(const FrameRecord *record, DrawContext *context, std::int32_t width,
+                          std::int32_t height, std::int32_t *x, std::int32_t *y,
+                          std::int32_t selected)
+{
+    ++g_linesDrawn;
+    return BQ_DrawFrameText(record, context, width, height, x, y, selected);
+}
+
+// A trace of `records` records (a full one has wrapped its storage, as Over Write leaves it),
+// its last record selected, shown at the end as Auto Scroll leaves it.
+struct ShownTrace {
     TraceListModel model;
     TraceListView view;
 
-    FullTraceView(int width, int height, int dataBytes)
+    ShownTrace(int width, int height, int records, int dataBytes)
     {
-        view.setDrawFrameText(&BQ_DrawFrameText);
+        view.setDrawFrameText(&CountingDraw);
         view.setModel(&model);
-        const int capacity = LargestCapacity();
-        Fill(model, capacity - 1, dataBytes);
-        for (int i = 0; i < 1000; ++i)
-            OverWrite(model, MakeRecord(capacity + i, dataBytes));
+        const int extra = std::min(records, 1000);
+        for (int i = 0; i < records; ++i)
+            model.appendRecord(MakeRecord(i, dataBytes));
+        for (int i = 0; i < extra; ++i)
+            model.replaceOldestRecord(MakeRecord(records + i, dataBytes));
+        model.setSelection(model.count() - 1);
         EventLoopPass();
-        // Shown (on the offscreen platform) so that the viewport takes the view's size.
         view.resize(width, height);
         view.show();
         EventLoopPass();
@@ -267,50 +326,101 @@ struct FullTraceView {
     }
 };
 
-void BM_PaintScreen(benchmark::State &state)
+double MedianMicroseconds(std::vector<double> v)
 {
-    const int width = static_cast<int>(state.range(0));
-    const int height = static_cast<int>(state.range(1));
-    const int dataBytes = static_cast<int>(state.range(2));
-    FullTraceView full(width, height, dataBytes);
-    QWidget *viewport = full.view.viewport();
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct PaintFigures {
+    double us = 0;     // one screen
+    int lines = 0;     // BQ_DrawFrameText calls per screen
+    int inked = 0;     // pixels that are not white
+};
+
+PaintFigures PaintIntoImage(ShownTrace &shown, int repeats)
+{
+    QWidget *viewport = shown.view.viewport();
     QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
-    // The rows paintRows draws: the visible ones and a partly visible last one.
-    const int rows = (viewport->height() - 1) / full.view.rowHeight() + 1;
-    for (auto _ : state) {
-        QPainter painter(&image);
-        full.view.paintRows(painter, viewport->rect());
+    std::vector<double> times;
+    PaintFigures f;
+    for (int i = 0; i < repeats; ++i) {
+        g_linesDrawn = 0;
+        const Clock::time_point start = Clock::now();
+        {
+            QPainter painter(&image);
+            shown.view.paintRows(painter, viewport->rect());
+        }
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        f.lines = g_linesDrawn;
     }
-    state.counters["rows"] = rows;
-    state.counters["per_row"] = benchmark::Counter(
-        double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.SetLabel(std::to_string(viewport->width()) + "x" + std::to_string(viewport->height())
-                   + " viewport");
+    f.us = MedianMicroseconds(times);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                ++f.inked;
+    return f;
 }
-BENCHMARK(BM_PaintScreen)
-    ->ArgNames({"w", "h", "bytes"})
-    ->Args({646, 266, 8})
-    ->Args({646, 266, 32})
-    ->Args({1920, 1080, 8})
-    ->Args({1920, 1080, 128})
-    ->Unit(benchmark::kMicrosecond);
 
-// The shown view repainted through Qt's paint event into the offscreen backing store.
-void BM_RepaintShownView(benchmark::State &state)
+PaintFigures RepaintShown(ShownTrace &shown, int repeats)
 {
-    FullTraceView full(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 8);
-    QWidget *viewport = full.view.viewport();
-    for (auto _ : state)
+    QWidget *viewport = shown.view.viewport();
+    std::vector<double> times;
+    PaintFigures f;
+    for (int i = 0; i < repeats; ++i) {
+        g_linesDrawn = 0;
+        const Clock::time_point start = Clock::now();
         viewport->repaint();
-    state.counters["rows"] = (viewport->height() - 1) / full.view.rowHeight() + 1;
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        f.lines = g_linesDrawn;
+    }
+    f.us = MedianMicroseconds(times);
+    return f;
 }
-BENCHMARK(BM_RepaintShownView)
-    ->ArgNames({"w", "h"})
-    ->Args({646, 266})
-    ->Args({1920, 1080})
-    ->Unit(benchmark::kMicrosecond);
 
-void NoPost(void *, std::uint32_t, std::uintptr_t, std::intptr_t) {}
+void PrintPaintRow(const char *how, const ShownTrace &shown, int records, int dataBytes,
+                   const PaintFigures &f)
+{
+    const QWidget *viewport = shown.view.viewport();
+    const std::string size =
+        std::to_string(viewport->width()) + "x" + std::to_string(viewport->height());
+    std::printf("  %-22s %-10s %8d %6d %7d %10.0f %9.1f", how, size.c_str(), records, dataBytes,
+                f.lines, f.us, f.lines ? f.us / f.lines : 0.0);
+    if (f.inked >= 0)
+        std::printf(" %9d", f.inked);
+    std::printf("\n");
+    if (f.lines == 0 || f.inked == 0)
+        Fail("painting drew nothing");
+}
+
+void PrintPainting()
+{
+    const int full = LargestCapacity() - 1;
+    std::printf("Painting one screen of lines at the end of the trace, newest line selected; "
+                "median of repeated paints\n");
+    std::printf("  %-22s %-10s %8s %6s %7s %10s %9s %9s\n", "path", "viewport", "records",
+                "bytes", "lines", "us/screen", "us/line", "inked px");
+    struct Case {
+        int width, height, records, dataBytes, repeats;
+    };
+    const Case cases[] = {
+        {646, 266, full, 8, 200},     {646, 266, 1000, 8, 200},   {646, 266, full, 32, 100},
+        {1920, 1080, full, 8, 40},    {1920, 1080, full, 128, 15},
+    };
+    for (const Case &c : cases) {
+        ShownTrace shown(c.width, c.height, c.records, c.dataBytes);
+        PrintPaintRow("paintRows into image", shown, shown.model.count(), c.dataBytes,
+                      PaintIntoImage(shown, c.repeats));
+    }
+    {
+        ShownTrace shown(646, 266, full, 8);
+        PaintFigures f = RepaintShown(shown, 200);
+        f.inked = -1;
+        PrintPaintRow("repaint of shown view", shown, shown.model.count(), 8, f);
+    }
+    std::printf("  lines = BQ_DrawFrameText calls per screen: only the visible lines are "
+                "formatted and drawn,\n  whatever the number of records.\n");
+}
 
 }  // namespace
 
@@ -318,38 +428,33 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    bool store = true;
+    bool paint = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--store-only") == 0) {
+            paint = false;
+        } else if (std::strcmp(argv[i], "--paint-only") == 0) {
+            store = false;
+        } else {
+            std::fprintf(stderr, "usage: bench_trace [--store-only | --paint-only]\n");
+            return 2;
+        }
+    }
     QApplication app(argc, argv);
 
-    bool tableOnly = false;
-    bool table = true;
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--table-only") == 0)
-            tableOnly = true;
-        else if (std::strcmp(argv[i], "--no-table") == 0)
-            table = false;
-        else
-            args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
-
-    if (table)
-        PrintTable();
-    if (tableOnly)
+    if (store)
+        PrintStoring();
+    if (!paint)
         return 0;
 
     // The library's frame font exists while a card is open; the simulated card stands idle.
     setenv("BRONDEL_CARD", "sim", 0);
     setenv("BRONDEL_SIM_CLOCK", "deterministic", 1);
-    NotifyWindow window{&NoPost, nullptr};
+    NotifyWindow window{[](void *, std::uint32_t, std::uintptr_t, std::intptr_t) {}, nullptr};
     CardSession *session = BQ_Open(0x260, 1, 0, 100, &window, BQ_MSG_NOTIFY);
-    if (!session) {
-        std::fprintf(stderr, "the simulated card did not open\n");
-        return 1;
-    }
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!session)
+        Fail("the simulated card did not open");
+    PrintPainting();
     BQ_Close(session);
     return 0;
 }

@@ -21,6 +21,8 @@ constexpr int kSlaveNotAcknowledged = 4;
 constexpr int kAfterLength = 6;
 constexpr int kInData = 7;
 
+constexpr unsigned kFieldsBetweenClockReads = 64;
+
 struct Assembly {
     int fieldCount = 0;
     int dataIndex = 0;
@@ -185,12 +187,17 @@ int AssembleFrame(FrameRecord &record)
     record.sizeMark = kBlank;
     Assembly assembly;
     bool firstField = true;
+    // Fields read since the clock was last looked at. While fields keep coming the frame is
+    // moving, so the clock is read only when none waits or after a long run of fields; that
+    // keeps a clock read out of every field without letting an endless frame run on.
+    unsigned fieldsSinceClock = 0;
 
     for (;;) {
         const std::uint16_t cardStatus = PortRead(reg::kStatus);
         if (cardStatus & kStatusOverflow)
             return kAssemblyOverflow;
-        if ((cardStatus & kStatusFieldEmpty) == 0) {
+        const bool fieldWaiting = (cardStatus & kStatusFieldEmpty) == 0;
+        if (fieldWaiting) {
             const std::uint16_t value = PortRead(reg::kFieldValue);
             const std::uint16_t status = PortRead(reg::kFieldStatus);
             const std::uint16_t time = PortRead(reg::kFieldTime);
@@ -211,6 +218,9 @@ int AssembleFrame(FrameRecord &record)
             record.dataCount = EntriesHeld(assembly);
             return kAssembled;
         }
+        if (fieldWaiting && ++fieldsSinceClock < kFieldsBetweenClockReads)
+            continue;
+        fieldsSinceClock = 0;
         if (CardTickCount() - start > kCardTimeoutMs) {
             if (assembly.fieldCount == kSlaveNotAcknowledged && assembly.nakSlave) {
                 record.dataCount = EntriesHeld(assembly);

@@ -316,13 +316,3 @@ TEST_F(ProgramGui, ExitStopsTheCaptureClosesTheCardThenSavesTheConditions)
 
 }  // namespace
 }  // namespace velmora
-
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    // The build lists the tests without a display.
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS();
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -256,6 +256,30 @@ std::vector<RawCase> RawCases()
                              EXPECT_EQ(notes[0].record.reserved547, 0);
                          }});
     }
+    {
+        // 200 bytes, each failing twice before it goes through: 400 entries, of which the
+        // record keeps 257; the clean resends are counted but not held. The good bytes are
+        // counted on past the record's end, so the end field finds all 200 and the frame is
+        // whole.
+        std::string fields = Head(0x190, 0x440, 200, 0xF200);
+        std::string entries;
+        for (unsigned i = 0; i < 200; ++i) {
+            fields += Data(i, A | E) + Data(i, P | E) + Data(i);
+            char entry[8];
+            std::snprintf(entry, sizeof entry, "%02Xa%02Xp", i, i);
+            entries += entry;
+        }
+        entries.resize(257 * 3);
+        fields += End() + Head(0x1C6, 0x110, 1, 0xF300) + Data(0x31) + End() + Sentinel();
+        cases.push_back({"every byte resent twice: counted on past the record's entries", fields,
+                         {"--- 0000F200 1 190 440 F C8 " + entries,
+                          "--- 0000F300 1 1C6 110 F 01 31 ", "note 3"},
+                         [](const std::vector<Notification> &notes) {
+                             ASSERT_GE(notes.size(), 1u);
+                             EXPECT_EQ(notes[0].record.dataCount, 257);
+                             EXPECT_EQ(notes[0].record.reserved547, 0);
+                         }});
+    }
     return cases;
 }
 
@@ -299,40 +323,73 @@ TEST(CaptureOnSimulatedCard, UnacknowledgedSlaveIsGivenOutAfterOneSecondAndCaptu
 
 TEST(CaptureOnSimulatedCard, FrameCutOffForOneSecondEndsTheWorker)
 {
-    SimBus bus(RawScenario(Field(0, 1, 0, 0x1000) + Field(1, 0x190) + Field(2, 0x440) +
-                           Field(3, 0xF) + Field(4, 2) + Data(0x11)));
-    ASSERT_NE(bus.session(), nullptr);
-    bus.passEveryFrame();
-    ASSERT_EQ(BQ_MonStart(bus.session()), 1);
-    bus.collect(Ended, 10000);
-    EXPECT_GE(bus.card()->simulatedTimeUs(), 1000000u);
-    EXPECT_EQ(Lines(bus.notes()), std::vector<std::string>{"note 3"});
-    EXPECT_TRUE(WorkerEnds(bus.session()));
+    // Every status read moves the deterministic card on by 10 us; a data field every 10 us
+    // keeps one waiting at every read, for 1.5 s, before the frame would end.
+    std::string stream = Head(0x190, 0x440, 2, 0x1000);
+    for (int i = 0; i < 150000; ++i)
+        stream += Gap(0.01) + Data(i & 0xFF);
+    stream += End() + Sentinel();
+    const struct {
+        const char *label;
+        std::string fields;
+    } cases[] = {
+        {"silence after the first data byte",
+         Field(0, 1, 0, 0x1000) + Field(1, 0x190) + Field(2, 0x440) + Field(3, 0xF) +
+             Field(4, 2) + Data(0x11)},
+        {"data fields that keep coming", stream},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        SimBus bus(RawScenario(c.fields));
+        ASSERT_NE(bus.session(), nullptr);
+        bus.passEveryFrame();
+        ASSERT_EQ(BQ_MonStart(bus.session()), 1);
+        bus.collect(Ended, 20000);
+        EXPECT_GE(bus.card()->simulatedTimeUs(), 1000000u);
+        EXPECT_LT(bus.card()->simulatedTimeUs(), 1500000u);
+        EXPECT_EQ(Lines(bus.notes()), std::vector<std::string>{"note 3"});
+        EXPECT_TRUE(WorkerEnds(bus.session()));
+    }
 }
 
 TEST(CaptureOnSimulatedCard, OverflowIsReportedAndCaptureRestartsAfterIt)
 {
-    SimBus bus(RawScenario(Head(0x190, 0x440, 1, 0x1000) + Data(0x11) + End() + Gap(1) +
-                           // Cut short by the overflow: never handed out.
-                           Field(0, 1, 0, 0x2000) + Field(1, 0x190) + Gap(1) + "overflow\n" +
-                           Head(0x1C6, 0x110, 1, 0x3000) + Data(0x31) + End() + Sentinel()));
-    ASSERT_NE(bus.session(), nullptr);
-    bus.passEveryFrame();
-    ASSERT_EQ(BQ_MonStart(bus.session()), 1);
-    bus.collectCode(BQ_NOTE_OVERFLOW, 10000);
-    EXPECT_EQ(Lines(bus.notes()),
-              (std::vector<std::string>{"--- 00001000 1 190 440 F 01 11 ", "note 5"}));
-    // Monitoring is off after the report: the card is not polled until it is started again,
-    // so its clock stands still.
-    const std::uint64_t stopped = bus.card()->simulatedTimeUs();
-    platform::SleepMs(50);
-    EXPECT_EQ(bus.card()->simulatedTimeUs(), stopped);
+    // More fields at once than the card's buffer holds: it overflows as it fills.
+    std::string flood = Head(0x190, 0x440, 0xFF, 0x2000);
+    for (std::size_t i = 0; i < cardsim::FieldBufferDepth; ++i)
+        flood += Data(i & 0xFF);
+    const struct {
+        const char *label;
+        std::string cut;  // what comes between the first frame and the overflow
+    } cases[] = {
+        // Cut short by the overflow: never handed out.
+        {"the overflow bit set during an assembly",
+         Field(0, 1, 0, 0x2000) + Field(1, 0x190) + Gap(1) + "overflow\n"},
+        {"the field buffer filled beyond its depth", flood},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        SimBus bus(RawScenario(Head(0x190, 0x440, 1, 0x1000) + Data(0x11) + End() + Gap(1) +
+                               c.cut + Gap(1) + Head(0x1C6, 0x110, 1, 0x3000) + Data(0x31) +
+                               End() + Sentinel()));
+        ASSERT_NE(bus.session(), nullptr);
+        bus.passEveryFrame();
+        ASSERT_EQ(BQ_MonStart(bus.session()), 1);
+        bus.collectCode(BQ_NOTE_OVERFLOW, 10000);
+        EXPECT_EQ(Lines(bus.notes()),
+                  (std::vector<std::string>{"--- 00001000 1 190 440 F 01 11 ", "note 5"}));
+        // Monitoring is off after the report: the card is not polled until it is started
+        // again, so its clock stands still.
+        const std::uint64_t stopped = bus.card()->simulatedTimeUs();
+        platform::SleepMs(50);
+        EXPECT_EQ(bus.card()->simulatedTimeUs(), stopped);
 
-    ASSERT_EQ(BQ_MonStart(bus.session()), 1);
-    bus.collect(Ended, 10000);
-    EXPECT_EQ(Lines(bus.notes()),
-              (std::vector<std::string>{"--- 00001000 1 190 440 F 01 11 ", "note 5",
-                                        "--- 00003000 1 1C6 110 F 01 31 ", "note 3"}));
+        ASSERT_EQ(BQ_MonStart(bus.session()), 1);
+        bus.collect(Ended, 10000);
+        EXPECT_EQ(Lines(bus.notes()),
+                  (std::vector<std::string>{"--- 00001000 1 190 440 F 01 11 ", "note 5",
+                                            "--- 00003000 1 1C6 110 F 01 31 ", "note 3"}));
+    }
 }
 
 TEST(CaptureOnSimulatedCard, DefaultBusFramesArriveCompleteAndInOrder)

@@ -5,6 +5,7 @@
 #include "capture.h"
 #include "cardsession.h"
 #include "fakecard.h"
+#include "worker.h"
 #include "port.h"
 #include "testsupport.h"
 
@@ -25,6 +26,7 @@ namespace {
 using brondeltest::FakeCard;
 using brondeltest::FakePorts;
 using brondeltest::Field;
+using brondeltest::PortWriteRecord;
 
 constexpr std::uint16_t P = 0x08;  // parity error
 constexpr std::uint16_t A = 0x10;  // acknowledge error
@@ -269,6 +271,125 @@ TEST_F(CaptureTest, NotAcknowledgedFrameAfterSilenceAndTheNextAssembly)
     EXPECT_EQ(record.broadcast, 0);
     EXPECT_EQ(record.master, 0x190);
     EXPECT_EQ(record.time, 0x00030000u);
+}
+
+// The register writes of the monitor commands and of the card restart after a card error,
+// and the worker state they leave. The session runs in mode 1 (stop writes 1, run writes 5)
+// with the trigger register 0x0809; the stored noise frame is 190 -> 440, length marked.
+TEST_F(CaptureTest, MonitorCommandsAndCardRestartWriteTheirRegisters)
+{
+    const std::vector<PortWriteRecord> noiseValues = {
+        {4, 0}, {6, 1}, {4, 1}, {6, 0x190}, {4, 2}, {6, 0x440}, {4, 3}, {6, 0xF}, {4, 4},
+        {6, 2}, {4, 5}, {6, 0x60}, {4, 6}, {6, 0x21}, {4, 7}, {6, 0}, {4, 8}, {6, 0},
+        {4, 9}, {6, 0}, {4, 10}, {6, 0}, {4, 11}, {6, 0}, {4, 12}, {6, 0}};
+    const std::vector<PortWriteRecord> stopRun = {{0, 1}, {0, 5}};
+    const std::vector<PortWriteRecord> trigger = {{2, 0x0809}};
+    const std::vector<PortWriteRecord> clearPoint = {{4, 16}, {6, 0}};
+    const std::vector<PortWriteRecord> armPoint = {{4, 16}, {6, 4}};  // the mark after length
+    const auto join = [](std::initializer_list<std::vector<PortWriteRecord>> parts) {
+        std::vector<PortWriteRecord> all;
+        for (const auto &part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    using Step = std::function<void(brondel::Worker &)>;
+    const Step start = [](brondel::Worker &w) { EXPECT_TRUE(brondel::HandleMonitorStart(w)); };
+    const Step stop = [](brondel::Worker &w) { EXPECT_TRUE(brondel::HandleMonitorStop(w)); };
+    const Step reinit = [](brondel::Worker &w) { EXPECT_TRUE(brondel::HandleReInit(w)); };
+    const Step recover = [](brondel::Worker &w) { brondel::RecoverCard(w); };
+    struct Case {
+        const char *name;
+        Step step;
+        std::vector<std::int32_t> noiseSlots;  // the "Noise" action's events; empty = disabled
+        bool sending;
+        std::int32_t macroMode;
+        std::vector<PortWriteRecord> writes;  // exactly, or as the first writes with `chipAfter`
+        bool chipAfter;                       // the chip is released and set up after them
+        bool monitoring;                      // afterwards
+        bool starts = false;                  // waits for the start action, words cleared
+    };
+    const Case cases[] = {
+        {"Monitor Start, no Noise action", start, {}, false, 0,
+         join({stopRun, noiseValues, trigger, clearPoint}), false, true, true},
+        {"Monitor Start arms an unconditional Noise action at once", start, {-1, -1, -1, -1},
+         false, 0, join({stopRun, noiseValues, trigger, clearPoint, armPoint}), false, true, true},
+        {"Monitor Start: the fifth slot does not count for Noise", start, {-1, -1, -1, -1, 2},
+         false, 0, join({stopRun, noiseValues, trigger, clearPoint, armPoint}), false, true, true},
+        {"Monitor Start: a Noise action with an event waits for it", start, {-1, 2}, false, 0,
+         join({stopRun, noiseValues, trigger, clearPoint}), false, true, true},
+        {"Monitor Stop leaves the card running", stop, {}, false, 0, {}, false, false},
+        {"Re-initialise releases the chip, then stops and runs the card", reinit, {}, false, 0,
+         {{12, 0}, {0, 1}, {0, 5}}, false, false},
+        {"card restart: values only, the point is not touched", recover, {-1, -1, -1, -1},
+         false, 0, join({stopRun, noiseValues, trigger}), false, true},
+        {"card restart while sending sets the chip up again", recover, {}, true, 0,
+         join({stopRun, noiseValues, trigger}), true, true},
+        {"card restart in macro mode sets the chip up again", recover, {}, false, 1,
+         join({stopRun, noiseValues, trigger}), true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCard card;
+        FakePorts ports(card, 0);
+        platform::SetPortIo(&ports);
+        brondel::UseDirectPorts(0);
+        CardSession session;
+        session.mode = 1;
+        session.triggerRegister = 0x0809;
+        session.macroMode.store(c.macroMode);
+        if (!c.noiseSlots.empty()) {
+            EventAction &noise = session.actions[brondel::kActionNoise];
+            noise.enable = 1;
+            noise.condition = 2;
+            for (int k = 0; k < 5; ++k)
+                noise.event[k] = k < static_cast<int>(c.noiseSlots.size()) ? c.noiseSlots[k] : -1;
+        }
+        for (EventAction &action : session.actions) {
+            for (int k = 0; k < 5; ++k)
+                action.satisfied[k] = 1;
+            action.sequencePos = 3;
+        }
+        brondel::Worker worker(session);
+        worker.monitoring = true;
+        worker.sending = c.sending;
+        worker.windowState = brondel::kWindowPassing;
+        FrameRecord &noise = worker.noiseFrame;
+        noise.broadcast = 1;
+        noise.master = 0x190;
+        noise.slave = 0x440;
+        noise.control = 0xF;
+        noise.size = 2;
+        noise.data[0] = 0x60;
+        noise.data[1] = 0x21;
+        noise.broadcastMark = noise.masterMark = noise.slaveMark = noise.controlMark = ' ';
+        noise.sizeMark = 'E';
+        std::memset(noise.dataMark, ' ', 256);
+
+        c.step(worker);
+        const std::vector<PortWriteRecord> writes = card.writes();
+        if (c.chipAfter) {
+            ASSERT_GT(writes.size(), c.writes.size());
+            EXPECT_EQ(std::vector<PortWriteRecord>(writes.begin(), writes.begin() + c.writes.size()),
+                      c.writes);
+            // ReleaseChip, then InitChip's own release and data access.
+            EXPECT_EQ(writes[c.writes.size()], (PortWriteRecord{12, 0}));
+            EXPECT_EQ(writes[c.writes.size() + 1], (PortWriteRecord{12, 0}));
+            EXPECT_EQ(writes[c.writes.size() + 2], (PortWriteRecord{12, 2}));
+        } else {
+            EXPECT_EQ(writes, c.writes);
+        }
+        EXPECT_EQ(worker.monitoring, c.monitoring);
+        // Only Monitor Start waits for the start action again and clears the working words
+        // of all five actions.
+        const bool started = c.starts;
+        EXPECT_EQ(worker.windowState,
+                  started ? brondel::kWindowWaitingForStart : brondel::kWindowPassing);
+        for (const EventAction &action : session.actions) {
+            for (int k = 0; k < 5; ++k)
+                EXPECT_EQ(action.satisfied[k], started ? 0 : 1);
+            EXPECT_EQ(action.sequencePos, started ? 0 : 3);
+        }
+    }
 }
 
 TEST_F(CaptureTest, OverflowDuringAssembly)

@@ -178,7 +178,7 @@ TEST_F(ActionTest, ModesTable)
         {"all-empty OR fires for every frame", 0, 1, {}, {0x100, 0x155}, "11"},
         {"all-empty AND fires for every frame", 0, 0, {}, {0x155}, "1"},
         {"OR of 2 and 5", 1, 1, {2, 5}, {0x102, 0x103, 0x105}, "101"},
-        {"AND of 2 and 5: frame matching both meets only slot 0", 0, 0, {2, 9}, {0x102, 0x150}, "01"},
+        {"AND of 2 and 9 (every frame): a frame meeting both meets only slot 0", 0, 0, {2, 9}, {0x102, 0x150}, "01"},
         {"AND of 2 and 5 in either order", 4, 0, {2, 5}, {0x105, 0x102, 0x102, 0x105}, "0101"},
         {"AND with a slot value 11 never fires", 4, 0, {2, 11}, {0x102, 0x102, 0x102}, "000"},
         {"sequential 3, 3 with a non-matching frame between", 0, 2, {3, 3}, {0x103, 0x150, 0x103}, "001"},

@@ -18,9 +18,9 @@
 #include <gtest/gtest.h>
 
 // Standard library
+#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -82,6 +82,12 @@ public:
         head(master, 0x110, 2);
         field(5, 0x11);
         return field(5, 0x22, T | E);
+    }
+    // The next frame comes `ms` later in bus time.
+    RawFrames &gap(double ms)
+    {
+        text_ += "gap " + std::to_string(ms) + "\n";
+        return *this;
     }
     // A kind-6 field: the worker ends with notification 3 once everything before it was
     // dealt with.
@@ -244,6 +250,16 @@ std::vector<EvaluationCase> EvaluationCases()
                      {{6, ErrorWordCondition([](TriggerCondition &c) { c.timingError = 1; })}},
                      RawFrames().frame(0x106).cutShort(0x190).frame(0x107),
                      "190E"});
+    cases.push_back({"Highlight follows every frame, also those outside the window",
+                     {{0, MakeAction(1, {3})}, {4, MakeAction(2, {1, 2})}},
+                     {{1, MasterCondition(1)}, {2, MasterCondition(2)}, {3, MasterCondition(3)}},
+                     RawFrames().frame(0x101).frame(0x103).frame(0x102),
+                     "103 102H"});
+    cases.push_back({"a frame inside the window that Qualify passes too is sent once",
+                     {{0, all}, {2, MakeAction(1, {})}},
+                     {},
+                     RawFrames().frame(0x101).frame(0x102),
+                     "101 102"});
     {
         // The first frame leaves 44 in data[3] of the worker's record; the second frame has
         // two entries, so its stale data[3] is not compared.
@@ -328,6 +344,8 @@ TEST(TriggersOnSimulatedCard, ExternalTriggerInputsAgainstTheRegisterAreEventTen
          {enable(0)}, 0x0101, {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}},
         {"input 1 at level 0: the end of every pulse",
          {level(0, 0), enable(0)}, 0x0100, {10, 110, 210, 310, 410, 510, 610, 710, 810, 910, 1010}},
+        {"a level other than 1 clears the level bit",
+         {level(3, 1), level(3, 2), enable(3)}, 0x0801, {600}},
         {"an input beyond 8 changes no mask bit", {enable(8), enable(-1)}, 0x0001, {}},
     };
     for (const Case &c : cases) {
@@ -362,6 +380,46 @@ TEST(TriggersOnSimulatedCard, ExternalTriggerInputsAgainstTheRegisterAreEventTen
             }
         }
         EXPECT_EQ(eventTimes, expected);
+    }
+}
+
+TEST(TriggersOnSimulatedCard, MonitorStartClearsWhatTheActionsHadMet)
+{
+    // One frame from 101 meets the first event; the rest lies far ahead in bus time, which the
+    // test moves on to only after monitoring was stopped and started again.
+    struct Case {
+        const char *name;
+        std::int32_t mode;
+        const char *passed;
+    };
+    const Case cases[] = {
+        {"AND of 1 and 2 starts again from nothing", 0, "101 102 101H 102"},
+        {"sequence 1, 2 starts again at its first slot", 2, "101 102 101 102H"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimBus bus(RawFrames().frame(0x101).gap(3600000).frame(0x102).frame(0x101).frame(0x102)
+                       .scenario());
+        ASSERT_NE(bus.session(), nullptr);
+        bus.passEveryFrame();
+        const TriggerCondition one = MasterCondition(1), two = MasterCondition(2);
+        ASSERT_EQ(BQ_SetTrigCondition(bus.session(), 1, &one), 1);
+        ASSERT_EQ(BQ_SetTrigCondition(bus.session(), 2, &two), 1);
+        const EventAction highlight = MakeAction(c.mode, {1, 2});
+        ASSERT_EQ(BQ_SetEventAction(bus.session(), 4, &highlight), 1);
+        ASSERT_EQ(BQ_MonStart(bus.session()), 1);
+        bus.collectFrames(1, 10000);
+        ASSERT_EQ(Passed(bus.frames()), "101");
+
+        ASSERT_EQ(BQ_MonStop(bus.session()), 1);
+        ASSERT_EQ(BQ_MonStart(bus.session()), 1);
+        // A trigger level of an unused input marks the point where both were carried out.
+        ASSERT_EQ(BQ_SetTrigger(bus.session(), 5, 1), 1);
+        ASSERT_TRUE(TriggerRegisterBecomes(bus, 0x0021));
+        bus.card()->advanceUs(3600000ull * 1000);
+        bus.collect(Ended, 10000);
+        ASSERT_TRUE(Ended(bus.notes()));
+        EXPECT_EQ(Passed(bus.frames()), c.passed);
     }
 }
 
@@ -435,6 +493,9 @@ TEST(TriggersOnSimulatedCard, NoiseInjectionIsCapturedAsAParityError)
         {"unconditional Noise action armed by Monitor Start, length marked: data byte 1",
          [](FrameRecord &r) { r.sizeMark = 'E'; }, 0, false, true, {}, 4, Arming::EveryFrame,
          'd'},
+        {"Noise action with only its unused fifth slot set is unconditional",
+         [](FrameRecord &r) { r.sizeMark = 'E'; }, 0, false, true, {-1, -1, -1, -1, 0}, 4,
+         Arming::EveryFrame, 'd'},
         {"Noise action on frames from 110 arms the point once per firing",
          [](FrameRecord &r) { r.sizeMark = 'E'; }, 0, false, true, {0}, 4,
          Arming::AfterFrom110, 'd'},
