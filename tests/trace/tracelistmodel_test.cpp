@@ -109,22 +109,35 @@ TEST_F(TraceListModelTest, ClearFreesEverythingAtOnce)
     EXPECT_EQ(model.appendRecord(numbered(1)), 0);
 }
 
-TEST(TraceRecords, RingKeepsCaptureOrderAcrossGrowthAndWrap)
+TEST(TraceRecords, CaptureOrderHoldsWhileTheOldestAreDroppedAndTheTraceGrows)
 {
     TraceRecords records;
     std::uint32_t next = 1, oldest = 1;
-    // Wrap the ring, then grow it while wrapped.
+    auto expectInOrder = [&](int count) {
+        ASSERT_EQ(records.count(), count);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(records.recordAt(i)->seq, oldest + static_cast<std::uint32_t>(i)) << i;
+        EXPECT_EQ(records.recordAt(count), nullptr);
+    };
+    // Over Write at 1000 records for long enough that the oldest storage is freed and
+    // reused, then grow well past it, then drop down to nothing and start again.
     for (int i = 0; i < 1000; ++i)
         records.appendRecord(numbered(next++));
-    for (int i = 0; i < 700; ++i, ++oldest)
-        records.replaceOldestRecord(numbered(next++));
+    for (int i = 0; i < 2500; ++i, ++oldest)
+        ASSERT_EQ(records.replaceOldestRecord(numbered(next++)), 999);
+    expectInOrder(1000);
     for (int i = 0; i < 2000; ++i)
         records.appendRecord(numbered(next++));
-    ASSERT_EQ(records.count(), 3000);
-    for (int i = 0; i < records.count(); ++i)
-        ASSERT_EQ(records.recordAt(i)->seq, oldest + static_cast<std::uint32_t>(i));
-    EXPECT_EQ(records.recordAt(3000), nullptr);
+    expectInOrder(3000);
+    for (int i = 0; i < 2999; ++i, ++oldest)
+        ASSERT_TRUE(records.removeOldest());
+    expectInOrder(1);
     EXPECT_TRUE(records.removeOldest());
+    EXPECT_FALSE(records.removeOldest());
+    oldest = next;
+    for (int i = 0; i < 1500; ++i)
+        records.appendRecord(numbered(next++));
+    expectInOrder(1500);
     records.clear();
     EXPECT_FALSE(records.removeOldest());
     EXPECT_EQ(records.replaceOldestRecord(numbered(1)), 0);

@@ -5,26 +5,22 @@
 
 namespace velmora {
 
-bool TraceRecords::grow()
-{
-    const std::size_t size = ring_.empty() ? 1024 : ring_.size() * 2;
-    try {
-        std::vector<FrameRecord> bigger(size);
-        for (std::size_t i = 0; i < count_; ++i)
-            bigger[i] = ring_[slot(i)];
-        ring_.swap(bigger);
-        head_ = 0;
-        return true;
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-}
-
 int TraceRecords::appendRecord(const FrameRecord &record)
 {
-    if (count_ == ring_.size() && !grow())
-        return -1;
-    ring_[slot(count_)] = record;
+    const std::size_t pos = head_ + count_;
+    if (pos / kBlock == blocks_.size()) {
+        std::unique_ptr<FrameRecord[]> block = std::move(spare_);
+        if (!block)
+            block.reset(new (std::nothrow) FrameRecord[kBlock]);
+        if (!block)
+            return -1;
+        try {
+            blocks_.push_back(std::move(block));
+        } catch (const std::bad_alloc &) {
+            return -1;
+        }
+    }
+    blocks_[pos / kBlock][pos % kBlock] = record;
     return static_cast<int>(count_++);
 }
 
@@ -32,8 +28,13 @@ bool TraceRecords::removeOldest()
 {
     if (count_ == 0)
         return false;
-    head_ = (head_ + 1) & (ring_.size() - 1);
+    ++head_;
     --count_;
+    if (head_ == kBlock) {
+        spare_ = std::move(blocks_.front());
+        blocks_.pop_front();
+        head_ = 0;
+    }
     if (selection_ == 0)
         selection_ = -1;
     else if (selection_ > 0)
@@ -60,13 +61,14 @@ const FrameRecord *TraceRecords::recordAt(int index) const
 {
     if (index < 0 || static_cast<std::size_t>(index) >= count_)
         return nullptr;
-    return &ring_[slot(static_cast<std::size_t>(index))];
+    return &at(static_cast<std::size_t>(index));
 }
 
 void TraceRecords::clear()
 {
     // The memory goes too: a cleared trace frees every record, as the list did.
-    std::vector<FrameRecord>().swap(ring_);
+    blocks_.clear();
+    spare_.reset();
     head_ = 0;
     count_ = 0;
     selection_ = -1;

@@ -1,11 +1,13 @@
 // The trace memory: the captured FrameRecords in capture order (index 0 the oldest), one
-// copy per item and no text, with the list's single selection. A ring that grows by
-// doubling, so appending and dropping the oldest record are constant time.
+// copy per item and no text, with the list's single selection. The records sit in blocks of
+// fixed size: appending allocates at most one block and never moves records, dropping the
+// oldest frees at most one, so both take constant time, also while the trace grows.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <deque>
+#include <memory>
 
 #include "brondel.h"
 
@@ -32,11 +34,17 @@ public:
     void setSelection(int index);
 
 private:
-    std::size_t slot(std::size_t index) const { return (head_ + index) & (ring_.size() - 1); }
-    bool grow();
+    static constexpr std::size_t kBlock = 1024;  // records per block
+    FrameRecord &at(std::size_t index) const
+    {
+        const std::size_t pos = head_ + index;
+        return blocks_[pos / kBlock][pos % kBlock];
+    }
 
-    std::vector<FrameRecord> ring_;  // size is 0 or a power of two
-    std::size_t head_ = 0;
+    // Fixed blocks: growing never copies, dropping the oldest frees at most one block.
+    std::deque<std::unique_ptr<FrameRecord[]>> blocks_;
+    std::unique_ptr<FrameRecord[]> spare_;  // the last freed block, reused by the next append
+    std::size_t head_ = 0;  // position of item 0 in the first block
     std::size_t count_ = 0;
     int selection_ = -1;
 };
