@@ -68,7 +68,9 @@ int EntriesHeld(const Assembly &assembly)
     return assembly.dataIndex < BQ_DATA_ENTRIES ? assembly.dataIndex : BQ_DATA_ENTRIES;
 }
 
-enum class FieldResult { More, Complete, Failed };
+// Complete: the field ended the frame. Closed: the field, a start field, ended the open frame
+// and begins the next one.
+enum class FieldResult { More, Complete, Closed, Failed };
 
 FieldResult HandleField(FrameRecord &record, Assembly &assembly, std::uint16_t value,
                         std::uint16_t status, std::uint16_t time)
@@ -76,7 +78,7 @@ FieldResult HandleField(FrameRecord &record, Assembly &assembly, std::uint16_t v
     switch (status & kFieldKindMask) {
     case 0:  // start: broadcast bit
         if (assembly.fieldCount != 0 || assembly.nakSlave)
-            return FieldResult::Complete;
+            return FieldResult::Closed;
         record.broadcast = static_cast<std::uint8_t>(value & 1);
         record.time = time;
         if (status & kFieldTiming) {
@@ -168,7 +170,7 @@ FieldResult HandleField(FrameRecord &record, Assembly &assembly, std::uint16_t v
 
 }  // namespace
 
-int AssembleFrame(FrameRecord &record)
+int AssembleFrame(FrameRecord &record, HeldField &held)
 {
     // Measured with the card's clock, like every other wait on the card.
     const std::uint32_t start = CardTickCount();
@@ -196,15 +198,27 @@ int AssembleFrame(FrameRecord &record)
         const std::uint16_t cardStatus = PortRead(reg::kStatus);
         if (cardStatus & kStatusOverflow)
             return kAssemblyOverflow;
-        const bool fieldWaiting = (cardStatus & kStatusFieldEmpty) == 0;
+        const bool fieldWaiting = held.held || (cardStatus & kStatusFieldEmpty) == 0;
         if (fieldWaiting) {
-            const std::uint16_t value = PortRead(reg::kFieldValue);
-            const std::uint16_t status = PortRead(reg::kFieldStatus);
-            const std::uint16_t time = PortRead(reg::kFieldTime);
+            std::uint16_t value, status, time;
+            if (held.held) {
+                value = held.value;
+                status = held.status;
+                time = held.time;
+                held.held = false;
+            } else {
+                value = PortRead(reg::kFieldValue);
+                status = PortRead(reg::kFieldStatus);
+                time = PortRead(reg::kFieldTime);
+            }
             if (firstField && (status & 0x00F8) != 0 && (status & kFieldKindMask) != 0)
                 return kAssemblyOutOfStep;
             firstField = false;
             switch (HandleField(record, assembly, value, status, time)) {
+            case FieldResult::Closed:
+                held = HeldField{true, value, status, time};
+                record.dataCount = EntriesHeld(assembly);
+                return kAssembled;
             case FieldResult::Complete:
                 record.dataCount = EntriesHeld(assembly);
                 return kAssembled;
@@ -235,6 +249,7 @@ void RecoverCard(Worker &worker)
 {
     CardSession &session = worker.session;
     CardStop(session.mode);
+    worker.heldField.held = false;
     CardRun(session.mode);
     LoadNoiseValues(worker.noiseFrame);
     WriteTriggerRegister(session.triggerRegister);
@@ -270,9 +285,9 @@ void EvaluateFrame(Worker &worker)
 
 bool CapturePass(Worker &worker)
 {
-    if (!worker.monitoring || !FieldAvailable())
+    if (!worker.monitoring || (!worker.heldField.held && !FieldAvailable()))
         return true;
-    switch (AssembleFrame(worker.record())) {
+    switch (AssembleFrame(worker.record(), worker.heldField)) {
     case kAssemblyFailed:
         return false;
     case kAssemblyOverflow:
@@ -292,6 +307,7 @@ bool HandleMonitorStart(Worker &worker)
 {
     CardSession &session = worker.session;
     CardStop(session.mode);
+    worker.heldField.held = false;
     CardRun(session.mode);
     LoadNoiseValues(worker.noiseFrame);
     WriteTriggerRegister(session.triggerRegister);
@@ -317,6 +333,7 @@ bool HandleReInit(Worker &worker)
     worker.monitoring = false;
     ReleaseChip();
     CardStop(worker.session.mode);
+    worker.heldField.held = false;
     CardRun(worker.session.mode);
     return true;
 }

@@ -26,8 +26,20 @@ inline constexpr std::uint16_t kFieldTiming = 0x0020;
 inline constexpr std::uint16_t kFieldExtEvent = 0x0040;
 inline constexpr std::uint16_t kFieldError = 0x0080;
 
-// Reads fields until one frame is complete in `record`; one of the results above.
-int AssembleFrame(FrameRecord &record);
+// A field read from the card but kept for the next assembly: the start field that closes a
+// frame without an end field (a slave that did not acknowledge, a frame cut short) is also
+// the first field of the next frame.
+struct HeldField {
+    bool held = false;
+    std::uint16_t value = 0;
+    std::uint16_t status = 0;
+    std::uint16_t time = 0;
+};
+
+// Reads fields until one frame is complete in `record`; one of the results above. `held`
+// carries a start field from one assembly to the next; it is dropped whenever the card's
+// field buffer is emptied (card stop).
+int AssembleFrame(FrameRecord &record, HeldField &held);
 
 // The card restart after a card error.
 void RecoverCard(Worker &worker);

@@ -3,6 +3,7 @@
 #pragma once
 
 // Own
+#include "capture.h"
 #include "exports.h"
 
 // Standard library
@@ -29,6 +30,7 @@ struct Worker {
     bool received = false;
     FrameRecord receivedFrame{};
     FrameRecord noiseFrame{};
+    HeldField heldField;  // a start field read with the previous frame
     int sendIndex = 0;
     std::uint32_t sent = 0;
     std::uint32_t lastSend = 0;

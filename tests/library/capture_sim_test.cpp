@@ -140,8 +140,8 @@ std::vector<RawCase> RawCases()
                          Field(1, 0x190, 0, 0x0003) + Field(2, 0x440) + Field(3, 0xF) +
                          Field(4, 1) + Data(0x42) + End() + Sentinel(),
                      {"E-- 00021111 1 190 1A0aF 00 ",
-                      // Begins at the master address: broadcast 0, the time's high half only.
-                      "--- 00030000 0 190 440 F 01 42 ", "note 3"}});
+                      // The start field that closed the first frame begins the second.
+                      "--- 00032222 1 190 440 F 01 42 ", "note 3"}});
     cases.push_back({"master address with parity and timing, the rest out of step",
                      Field(0, 1, 0, 0x5000) + Field(1, 0x190, P | T | E) + Field(2, 0x440, E) +
                          Field(3, 0xF, E) + Field(4, 1, E) + Data(0x42, E) + Field(5, 0, T | E) +

@@ -225,7 +225,8 @@ TEST_F(CaptureTest, AssemblyRules)
         card.pushFields(c.fields);
         FrameRecord record;
         std::memset(&record, 0xEE, sizeof record);
-        EXPECT_EQ(brondel::AssembleFrame(record), c.result) << c.name;
+        brondel::HeldField held;
+        EXPECT_EQ(brondel::AssembleFrame(record, held), c.result) << c.name;
         if (c.result == 0) {
             SCOPED_TRACE(c.name);
             c.check(record);
@@ -242,7 +243,8 @@ TEST_F(CaptureTest, AssemblyLeavesHighlightSeqAndStaleEntries)
     record.seq = 77;
     record.data[1] = 0x99;
     record.extEvent = 1;
-    ASSERT_EQ(brondel::AssembleFrame(record), 0);
+    brondel::HeldField held;
+    ASSERT_EQ(brondel::AssembleFrame(record, held), 0);
     EXPECT_EQ(record.highlight, 1);
     EXPECT_EQ(record.seq, 77u);
     EXPECT_EQ(record.data[1], 0x99);
@@ -254,23 +256,32 @@ TEST_F(CaptureTest, NotAcknowledgedFrameAfterSilenceAndTheNextAssembly)
 {
     card_.pushFields({{1, 0, 0x1111}, {0x123, 1, 0x0002}, {0x456, 2 | A | E, 0}, {0xF, 3, 0}});
     FrameRecord record{};
+    brondel::HeldField held;
     const std::uint32_t start = platform::TickCount();
-    EXPECT_EQ(brondel::AssembleFrame(record), 0);
+    EXPECT_EQ(brondel::AssembleFrame(record, held), 0);
     EXPECT_GE(platform::TickCount() - start, 1000u);
     EXPECT_EQ(record.slaveMark, 'a');
     EXPECT_EQ(record.error, 1);
     EXPECT_EQ(record.dataCount, 0);
+    EXPECT_FALSE(held.held);
 
-    // A record cut off at the next start field: the next assembly begins at its master
-    // address, so it holds only the high half of the time and broadcast 0.
+    // The next start field closes a frame without an end field and begins the next frame,
+    // which keeps its broadcast bit and both halves of its time.
     card_.pushFields({{1, 0, 0x1111}, {0x123, 1, 0x0002}, {0x456, 2 | A | E, 0}, {0xF, 3, 0},
                       {1, 0, 0x2222}, {0x190, 1, 0x0003}, {0x440, 2, 0}, {0xF, 3, 0}, {0, 4, 0},
                       kEnd});
-    ASSERT_EQ(brondel::AssembleFrame(record), 0);
-    ASSERT_EQ(brondel::AssembleFrame(record), 0);
-    EXPECT_EQ(record.broadcast, 0);
+    ASSERT_EQ(brondel::AssembleFrame(record, held), 0);
+    EXPECT_EQ(record.master, 0x123);
+    EXPECT_EQ(record.time, 0x00021111u);
+    ASSERT_TRUE(held.held);
+    ASSERT_EQ(brondel::AssembleFrame(record, held), 0);
+    EXPECT_EQ(record.broadcast, 1);
     EXPECT_EQ(record.master, 0x190);
-    EXPECT_EQ(record.time, 0x00030000u);
+    EXPECT_EQ(record.slave, 0x440);
+    EXPECT_EQ(record.time, 0x00032222u);
+    EXPECT_EQ(record.error, 0);
+    EXPECT_FALSE(held.held);
+    EXPECT_EQ(card_.fieldsLeft(), 0u);
 }
 
 // The register writes of the monitor commands and of the card restart after a card error,
@@ -353,6 +364,7 @@ TEST_F(CaptureTest, MonitorCommandsAndCardRestartWriteTheirRegisters)
         worker.monitoring = true;
         worker.sending = c.sending;
         worker.windowState = brondel::kWindowPassing;
+        worker.heldField = brondel::HeldField{true, 1, 0, 0x1234};
         FrameRecord &noise = worker.noiseFrame;
         noise.broadcast = 1;
         noise.master = 0x190;
@@ -379,6 +391,9 @@ TEST_F(CaptureTest, MonitorCommandsAndCardRestartWriteTheirRegisters)
             EXPECT_EQ(writes, c.writes);
         }
         EXPECT_EQ(worker.monitoring, c.monitoring);
+        // A start field kept from the last frame goes with every card stop (all steps but
+        // Monitor Stop, which writes nothing).
+        EXPECT_EQ(worker.heldField.held, c.writes.empty());
         // Only Monitor Start waits for the start action again and clears the working words
         // of all five actions.
         const bool started = c.starts;
@@ -397,7 +412,8 @@ TEST_F(CaptureTest, OverflowDuringAssembly)
     card_.pushFields({{1, 0, 0}, {0x123, 1, 0}});
     card_.setOverflow(true);
     FrameRecord record{};
-    EXPECT_EQ(brondel::AssembleFrame(record), -2);
+    brondel::HeldField held;
+    EXPECT_EQ(brondel::AssembleFrame(record, held), -2);
 }
 
 }  // namespace
