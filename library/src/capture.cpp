@@ -245,7 +245,11 @@ int AssembleFrame(FrameRecord &record, HeldField &held)
     }
 }
 
-void RecoverCard(Worker &worker)
+namespace {
+
+// Stops and runs the card (its field buffer empties) and loads the noise values and the
+// trigger register again.
+void RestartCapture(Worker &worker)
 {
     CardSession &session = worker.session;
     CardStop(session.mode);
@@ -253,6 +257,14 @@ void RecoverCard(Worker &worker)
     CardRun(session.mode);
     LoadNoiseValues(worker.noiseFrame);
     WriteTriggerRegister(session.triggerRegister);
+}
+
+}  // namespace
+
+void RecoverCard(Worker &worker)
+{
+    CardSession &session = worker.session;
+    RestartCapture(worker);
     if (session.macroMode.load(std::memory_order_relaxed) == 1 || worker.sending) {
         ReleaseChip();
         InitChip(OwnMasterAddress(), session.mode);
@@ -306,11 +318,7 @@ bool CapturePass(Worker &worker)
 bool HandleMonitorStart(Worker &worker)
 {
     CardSession &session = worker.session;
-    CardStop(session.mode);
-    worker.heldField.held = false;
-    CardRun(session.mode);
-    LoadNoiseValues(worker.noiseFrame);
-    WriteTriggerRegister(session.triggerRegister);
+    RestartCapture(worker);
     worker.monitoring = true;
     worker.windowState = kWindowWaitingForStart;
     ClearActionState(session);
