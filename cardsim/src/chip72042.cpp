@@ -119,6 +119,7 @@ void Chip72042::writeChipRegister(std::uint8_t r, std::uint8_t value)
             setUpReadsLeft_ = SetUpReads;
             receiveBuffer_.clear();
             receiveFull_ = false;
+            receiveStopped_ = false;
         } else if (value & 0x10) {
             // Running; also releases the receive buffer after a received frame was read.
             receiveBuffer_.clear();
@@ -193,6 +194,8 @@ void Chip72042::transmissionEnded(bool acknowledged)
 bool Chip72042::frameReceived(bool broadcast, std::uint16_t from, std::uint8_t control,
                               const std::vector<std::uint8_t> &data)
 {
+    if (receiveStopped_)
+        return false;
     if (receiveFull_) {
         raiseEvent(broadcast ? chipevent::ReceiveFullBroadcast : chipevent::ReceiveFullIndividual,
                    false);
@@ -211,6 +214,13 @@ bool Chip72042::frameReceived(bool broadcast, std::uint16_t from, std::uint8_t c
 
 void Chip72042::receiveFault(std::uint8_t code)
 {
+    // A stopped receiver takes no frame until the chip is set up again; a full receive buffer
+    // takes none until it is released (control 0x10) or the chip is set up. So only a card
+    // that restarts the chip after the report receives again.
+    if (code == chipevent::ReceiveFullIndividual || code == chipevent::ReceiveFullBroadcast)
+        receiveFull_ = true;
+    else
+        receiveStopped_ = true;
     raiseEvent(code, false);
 }
 

@@ -92,6 +92,8 @@ public:
     bool frameReceived(bool broadcast, std::uint16_t from, std::uint8_t control,
                        const std::vector<std::uint8_t> &data);
     // A fault the scenario asks for: receive stopped (7, 11, 12) or receive buffer full (5, 9).
+    // Either keeps frames out until the chip is set up again (a full buffer also until it is
+    // released).
     void receiveFault(std::uint8_t code);
     bool receiveBufferFull() const { return receiveFull_; }
 
@@ -115,6 +117,7 @@ private:
     std::vector<std::uint8_t> transmitBuffer_;
     std::deque<std::uint8_t> receiveBuffer_;
     bool receiveFull_ = false;      // a received frame waits until control 0x10 is written
+    bool receiveStopped_ = false;   // a receive-stopped fault: no frame until the next set-up
 };
 
 }  // namespace cardsim

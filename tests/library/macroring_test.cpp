@@ -277,6 +277,67 @@ TEST(MacroRing, RecvGivesUpWhenMacroModeEnds)
     EXPECT_EQ(BQ_RCheck(s), 0);
 }
 
+struct MacroFaultCase {
+    const char *name;
+    std::uint8_t code;
+    std::int32_t note;
+    std::uint16_t own;
+};
+
+// A chip fault in macro mode: the notification comes, the chip is set up again with the
+// library's own address, the ring keeps what it holds, frames to the card reach it again
+// (the receive stays armed) and the card's frames go out from the own address.
+TEST(MacroRing, AChipFaultRestartsTheCardAndTheRingGoesOn)
+{
+    const MacroFaultCase cases[] = {
+        {"receive stopped, code 12", 12, BQ_NOTE_RECEIVE_STOPPED, 0x1B0},
+        {"receive buffer full, code 9", 9, BQ_NOTE_RECEIVE_FULL, kOwn},
+    };
+    for (const MacroFaultCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimBus bus(kBus);
+        CardSession *s = bus.session();
+        ASSERT_NE(s, nullptr);
+        cardsim::SimCard &card = *bus.card();
+        EnterMacroMode(bus, c.own);
+        ASSERT_EQ(BQ_RecvBit(s), 1);
+        SendToCard(card, {0x01});
+        ASSERT_TRUE(WaitUntil([s] { return BQ_RCheck(s) == 1; }));
+
+        card.injectChipFault(card.simulatedTimeUs() + 1000, c.code);
+        bus.collectCode(c.note, 10000);
+        ASSERT_EQ(bus.count(c.note), 1u);
+        // The restart follows the notification in the same pass, well within 5 ms of the
+        // card's clock.
+        ASSERT_TRUE(WaitForBusTime(card, card.simulatedTimeUs() + 5000));
+        EXPECT_EQ(card.chipOwnAddress(), c.own);
+        EXPECT_EQ(card.chipRegister(0x00), 0x10);  // set up and running
+        EXPECT_EQ(BQ_RCheck(s), 1);
+
+        SendToCard(card, {0x02});
+        FrameRecord r{};
+        ASSERT_EQ(RecvWithin(s, r), 1);
+        EXPECT_EQ(r.data[0], 0x01);
+        ASSERT_EQ(RecvWithin(s, r), 1);
+        EXPECT_EQ(r.data[0], 0x02);
+        EXPECT_EQ(r.slave, 0x123);
+
+        FrameRecord out = brondeltest::BlankFrame();
+        out.broadcast = 1;
+        out.slave = 0x440;
+        out.control = 0xF;
+        out.size = 1;
+        out.data[0] = 0x11;
+        ASSERT_NE(BQ_Send(s, &out), 0);
+        ASSERT_TRUE(WaitUntil([&card] { return !brondeltest::CardFrames(card).empty(); }));
+        const std::vector<cardsim::BusFrame> own = brondeltest::CardFrames(card);
+        ASSERT_EQ(own.size(), 1u);
+        EXPECT_EQ(own[0].from, c.own);
+        EXPECT_EQ(bus.count(BQ_NOTE_FAILED), 0u);
+        EXPECT_EQ(BQ_MacStop(s), 1);
+    }
+}
+
 TEST(MacroRing, AUnitAnswersTheCardsRequest)
 {
     SimBus bus(kBus);

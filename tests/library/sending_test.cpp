@@ -213,14 +213,41 @@ struct FaultCase {
     std::uint16_t ownAddress;
 };
 
+constexpr std::uint32_t kFaultIntervalMs = 50;
+// How far ahead of the bus's clock the fault is placed. The clock runs only while the worker
+// reads the card, in a release build some tens of its milliseconds per millisecond of the
+// test's own time; this lead lets the test thread be held up for a long while before the
+// fault is due, at the cost of a second of the bus.
+constexpr std::uint64_t kFaultLeadUs = 1000000;
 // The worker learns of a chip fault at its next chip poll: within one pass, which may hold
 // the assembly of one captured frame and one transmission.
 constexpr std::uint64_t kFaultReactionUs = 10000;
 
+// The first time, not before `notBeforeUs`, that lies midway between two repetitions of the
+// card's frames in `own` (at least two). The repeat step sends once the card's millisecond
+// tick has moved on more than the interval, so the repetitions follow at a fixed period that
+// the log shows.
+std::uint64_t MidwayAfter(const std::vector<BusFrame> &own, std::uint64_t notBeforeUs)
+{
+    const std::uint64_t last = own.back().startUs;
+    const std::uint64_t period = own.back().startUs - own[own.size() - 2].startUs;
+    std::uint64_t at = last + period / 2;
+    while (at < notBeforeUs)
+        at += period;
+    return at;
+}
+
 // While a frame of master 1A5 is repeated every 50 ms with monitoring on, the chip reports a
 // fault: the notification comes, the card is restarted with the library's own address,
-// monitoring stops and the repetitions go on from that address. The fault is raised only once
-// sending and monitoring are seen running, and the bus log is read against its time.
+// monitoring stops and the repetitions go on from that address at their interval.
+//
+// The fault falls midway between two repetitions, a point of the sending read off the bus
+// log, not a time the test thread happens to look at the clock: then no transmission is due or
+// under way when it comes, and every frame before it is the frame's own and every frame after
+// it the library's. A fault at a fixed time of the bus, or a fixed time after the test looked,
+// falls at any point of the sending, depending on when the commands reached the worker; one
+// that comes while a repetition is being handed to the chip lets that repetition out with the
+// frame's address, since the chip is polled only at the next pass.
 TEST(Sending, ChipFaultsRestartTheCardAndSendingGoesOnWithTheOwnAddress)
 {
     const FaultCase cases[] = {
@@ -240,20 +267,30 @@ TEST(Sending, ChipFaultsRestartTheCardAndSendingGoesOnWithTheOwnAddress)
         ASSERT_NE(BQ_SetMadr(s, c.ownAddress), 0);
         bus.passEveryFrame();
         ASSERT_NE(BQ_MonStart(s), 0);
-        const SendFrame frame = MakeSendFrame(0x1A5, 0x1F1, 0xF, {0x01}, 50, 0);
+        const SendFrame frame =
+            MakeSendFrame(0x1A5, 0x1F1, 0xF, {0x01}, kFaultIntervalMs, 0);
         ASSERT_EQ(BQ_SetSendFrame(s, 0, &frame), 1);
         ASSERT_NE(BQ_FrameStart(s, 0, 0), 0);
-        ASSERT_TRUE(WaitUntil([&card] { return CardFrames(card).size() >= 2; }));
+        ASSERT_TRUE(WaitUntil([&card] { return CardFrames(card).size() >= 3; }));
         bus.collectFrames(1, 10000);
         ASSERT_GT(bus.count(BQ_NOTE_FRAME), 0u);
 
-        const std::uint64_t faultUs = card.injectChipFault(card.simulatedTimeUs() + 20000, c.code);
-        bus.collectCode(c.note, 10000);
+        const std::vector<BusFrame> early = CardFrames(card);
+        const std::uint64_t period = early[2].startUs - early[1].startUs;
+        ASSERT_GT(period, kFaultIntervalMs * 1000u);
+        ASSERT_LT(period, kFaultIntervalMs * 1000u + 2000u);
+        const std::uint64_t wantedUs = MidwayAfter(early, card.simulatedTimeUs() + kFaultLeadUs);
+        const std::uint64_t faultUs = card.injectChipFault(wantedUs, c.code);
+        // Only a test thread held up for the whole lead misses the point; the fault then comes
+        // at once, at any point of the sending, and a transmission under way or due just then
+        // may carry either address.
+        const std::uint64_t eitherUs = faultUs == wantedUs ? 0 : kFaultReactionUs;
+        bus.collectCode(c.note, 60000);
         ASSERT_EQ(bus.count(c.note), 1u);
-        auto afterRestart = [&card, faultUs] {
+        auto afterRestart = [&card, faultUs, eitherUs] {
             std::size_t n = 0;
             for (const BusFrame &f : CardFrames(card))
-                n += f.startUs > faultUs + kFaultReactionUs ? 1 : 0;
+                n += f.startUs > faultUs + eitherUs ? 1 : 0;
             return n;
         };
         ASSERT_TRUE(WaitUntil([&] { return afterRestart() >= 3; }));
@@ -261,18 +298,31 @@ TEST(Sending, ChipFaultsRestartTheCardAndSendingGoesOnWithTheOwnAddress)
 
         std::size_t before = 0;
         std::size_t during = 0;
+        std::vector<std::uint64_t> after;
+        std::uint64_t lastBefore = 0;
         for (const BusFrame &f : CardFrames(card)) {
             if (f.startUs < faultUs) {
                 ++before;
+                lastBefore = f.startUs;
                 EXPECT_EQ(f.from, 0x1A5) << "at " << f.startUs;
-            } else if (f.startUs <= faultUs + kFaultReactionUs) {
-                ++during;  // already under way when the fault came: either address
+            } else if (f.startUs <= faultUs + eitherUs) {
+                ++during;
             } else {
+                after.push_back(f.startUs);
                 EXPECT_EQ(f.from, c.ownAddress) << "at " << f.startUs;
             }
         }
-        EXPECT_GE(before, 2u);
+        EXPECT_GE(before, 3u);
         EXPECT_LE(during, 1u);
+        ASSERT_GE(after.size(), 3u);
+        if (eitherUs == 0) {
+            // The restart does not disturb the repetitions: the next one comes when it was due.
+            EXPECT_NEAR(static_cast<double>(after[0]), static_cast<double>(lastBefore + period),
+                        1000.0);
+        }
+        for (std::size_t k = 1; k < after.size(); ++k)
+            EXPECT_NEAR(static_cast<double>(after[k] - after[k - 1]), static_cast<double>(period),
+                        1000.0);
         EXPECT_EQ(card.chipOwnAddress(), c.ownAddress);
         EXPECT_EQ(card.modeRegister(), 5u);  // running again in mode 1
         // Monitoring stopped with the notification: no captured frame follows it.
@@ -291,6 +341,76 @@ TEST(Sending, ChipFaultsRestartTheCardAndSendingGoesOnWithTheOwnAddress)
         const std::size_t stopped = CardFrames(card).size();
         ASSERT_TRUE(WaitForBusTime(card, card.simulatedTimeUs() + 300000));
         EXPECT_EQ(CardFrames(card).size(), stopped);
+    }
+}
+
+struct AddressCase {
+    const char *name;
+    bool macro;  // false: a repeated Frame Start; true: BQ_Send in macro mode
+};
+
+// BQ_SetMadr while frames go out: the chip is set up again once its frame has left, and the
+// next transmissions carry the new address; repeated sending goes on at its interval.
+TEST(Sending, ANewOwnAddressTakesEffectAtTheNextTransmission)
+{
+    const AddressCase cases[] = {{"repeated Frame Start", false}, {"macro send", true}};
+    constexpr std::uint16_t kNew = 0x155;
+    for (const AddressCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimBus bus(kBus);
+        CardSession *s = bus.session();
+        ASSERT_NE(s, nullptr);
+        cardsim::SimCard &card = *bus.card();
+        ASSERT_NE(BQ_SetMadr(s, 0x111), 0);
+        FrameRecord direct = brondeltest::BlankFrame();
+        direct.broadcast = 1;
+        direct.slave = 0x440;
+        direct.control = 0xF;
+        direct.size = 1;
+        const std::uint16_t first = c.macro ? 0x111 : 0x1A5;
+        if (c.macro) {
+            ASSERT_EQ(BQ_MacStart(s), 1);
+            ASSERT_NE(BQ_Send(s, &direct), 0);
+        } else {
+            const SendFrame frame = MakeSendFrame(0x1A5, 0x440, 0xF, {0x01}, 20, 0);
+            ASSERT_EQ(BQ_SetSendFrame(s, 0, &frame), 1);
+            ASSERT_NE(BQ_FrameStart(s, 0, 0), 0);
+        }
+        ASSERT_TRUE(WaitUntil([&card] { return !CardFrames(card).empty(); }));
+        ASSERT_NE(BQ_SetMadr(s, kNew), 0);
+        auto fromNew = [&card] {
+            std::size_t n = 0;
+            for (const BusFrame &f : CardFrames(card))
+                n += f.from == kNew ? 1 : 0;
+            return n;
+        };
+        if (c.macro) {
+            ASSERT_NE(BQ_Send(s, &direct), 0);
+            ASSERT_NE(BQ_Send(s, &direct), 0);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return fromNew() >= 2; }));
+        EXPECT_EQ(card.chipOwnAddress(), kNew);
+
+        // The old address up to the change, the new one from then on, nothing mixed.
+        const std::vector<BusFrame> own = CardFrames(card);
+        std::size_t k = 0;
+        while (k < own.size() && own[k].from == first)
+            ++k;
+        EXPECT_GE(k, 1u);
+        for (; k < own.size(); ++k)
+            EXPECT_EQ(own[k].from, kNew) << "frame " << k;
+        for (const BusFrame &f : own)
+            EXPECT_TRUE(f.acknowledged);
+        if (!c.macro) {
+            for (std::size_t i = 1; i < own.size(); ++i)
+                EXPECT_GE(own[i].startUs - own[i - 1].startUs, 20000u) << "frame " << i;
+            ASSERT_NE(BQ_FrameStop(s), 0);
+        } else {
+            EXPECT_EQ(BQ_MacStop(s), 1);
+        }
+        TakeTheRest(bus);
+        EXPECT_EQ(bus.count(BQ_NOTE_FAILED), 0u);
+        EXPECT_EQ(bus.count(BQ_NOTE_SEND_DONE), 0u);
     }
 }
 
