@@ -14,6 +14,7 @@
 #include "ctracedlg.h"
 #include "cversiondlg.h"
 #include "dialogfont.h"
+#include "formcaptions.h"
 #include "placeholdermacrowindow.h"
 #include "qtfilechooser.h"
 #include "qtmessagesink.h"
@@ -60,7 +61,6 @@ CMainDlg::CMainDlg(const MainDlgSetup &setup)
     // The base initialisation: the bar of buttons under the menu.
     auto *bar = new QWidget(this);
     ui_->setupUi(bar);
-    bar->setFixedSize(bar->size());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     menuBar_ = new QMenuBar(this);
@@ -72,6 +72,8 @@ CMainDlg::CMainDlg(const MainDlgSetup &setup)
         connect(button, &QPushButton::clicked, this, [this, id] { runCommand(id); });
     }
     ApplyDialogFont(this);
+    // The bar keeps its template's size unless a button's caption needs more in this font.
+    bar->setFixedSize(FitCaptionsToFont(bar), bar->height());
     setWindowTitle(QStringLiteral("Velmora")
                    + (setup_.simulatedBus ? QStringLiteral(" (simulated bus)") : QString()));
     setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));

@@ -6,6 +6,8 @@
 #include <QFontDatabase>
 #include <QWidget>
 
+#include "formcaptions.h"
+
 namespace velmora {
 
 void ApplyDialogFont(QWidget *dialog)
@@ -15,6 +17,16 @@ void ApplyDialogFont(QWidget *dialog)
         dialog->setFont(QFont(family, 9));
     else
         dialog->setFont(QApplication::font());
+    // A form of fixed positions: its captions are fitted to the font it got.
+    if (dialog->layout())
+        return;
+    const int needed = FitCaptionsToFont(dialog);
+    if (needed <= dialog->width())
+        return;
+    if (dialog->minimumSize() == dialog->maximumSize())
+        dialog->setFixedSize(needed, dialog->height());  // a dialog of fixed size stays so
+    else
+        dialog->resize(needed, dialog->height());
 }
 
 }  // namespace velmora

@@ -58,6 +58,10 @@ const FrameFontDescription *PainterDrawContext::selectFont(void *c,
     const FrameFontDescription *previous = s->selected_;
     s->selected_ = font;
     s->font_ = font ? FrameFont(*font) : s->ownFont_;
+    if (font) {
+        s->libraryFont_ = s->font_;
+        s->hasLibraryFont_ = true;
+    }
     s->painter_.setFont(s->font_);
     return previous;
 }

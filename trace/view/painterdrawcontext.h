@@ -25,6 +25,8 @@ public:
     const QColor &textColor() const { return text_; }
     const QColor &backgroundColor() const { return background_; }
     bool opaque() const { return opaque_; }
+    // The font made from the last description the library selected, null while it selected none.
+    const QFont *libraryFont() const { return hasLibraryFont_ ? &libraryFont_ : nullptr; }
 
 private:
     static PainterDrawContext *self(void *c) { return static_cast<PainterDrawContext *>(c); }
@@ -41,6 +43,8 @@ private:
     QPainter &painter_;
     QFont ownFont_;
     QFont font_;
+    QFont libraryFont_;
+    bool hasLibraryFont_ = false;
     const FrameFontDescription *selected_ = nullptr;
     QColor text_{Qt::black};
     QColor background_{Qt::white};

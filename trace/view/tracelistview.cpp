@@ -22,6 +22,7 @@ namespace velmora {
 TraceListView::TraceListView(QWidget *parent) : QAbstractScrollArea(parent)
 {
     ownFont_ = DefaultFrameFont();
+    lineFont_ = ownFont_;
     const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
     rowHeight_ = std::max(caption - 4, QFontMetrics(ownFont_).height());
     setFocusPolicy(Qt::StrongFocus);
@@ -119,6 +120,11 @@ void TraceListView::paintRows(QPainter &painter, const QRect &area)
               row == selected ? 1 : 0);
     }
     painter.setClipping(false);
+    // The header line draws its captions in the same font as the lines.
+    if (const QFont *font = context.libraryFont(); font && *font != lineFont_) {
+        lineFont_ = *font;
+        emit lineFontChanged();
+    }
 }
 
 void TraceListView::paintEvent(QPaintEvent *)

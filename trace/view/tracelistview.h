@@ -30,6 +30,10 @@ public:
     // The library's drawing operation; without it nothing is drawn.
     void setDrawFrameText(decltype(&BQ_DrawFrameText) draw) { draw_ = draw; }
 
+    // The font the lines are drawn in: the library's frame font once a line was drawn with
+    // it, the same description's font before.
+    const QFont &lineFont() const { return lineFont_; }
+
     // The system's caption height less 4 pixels, at least the frame font's line.
     int rowHeight() const { return rowHeight_; }
     int topRow() const;
@@ -38,6 +42,9 @@ public:
     void ensureRowVisible(int row);
     // Paints the visible rows into `painter`, for the widget and for measuring.
     void paintRows(QPainter &painter, const QRect &area);
+
+signals:
+    void lineFontChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,6 +60,7 @@ private:
     TraceListModel *model_ = nullptr;
     decltype(&BQ_DrawFrameText) draw_ = nullptr;
     QFont ownFont_;
+    QFont lineFont_;
     int rowHeight_ = 16;
 };
 

@@ -6,8 +6,10 @@
 
 #include "cfinddlg.h"
 #include "cjumpdlg.h"
+#include "formcaptions.h"
 #include "framefinder.h"
 #include "maincommandstate.h"
+#include "traceheaderline.h"
 #include "tracelistmodel.h"
 #include "tracelistsource.h"
 #include "tracelistview.h"
@@ -21,6 +23,8 @@ CTraceDlg::CTraceDlg(const Links &links, QWidget *parent)
       model_(std::make_unique<TraceListModel>()), links_(links)
 {
     ui_->setupUi(this);
+    ui_->headerLine->followColumnsOf(ui_->traceList);
+    fitCaptions();
     QObject *mainWindow = links_.mainWindow;
     logic_ = std::make_unique<TraceWindowLogic>(
         *links_.state, *links_.card, *model_, *links_.macro, *links_.messages, *links_.profile,
@@ -57,6 +61,21 @@ CTraceDlg::CTraceDlg(const Links &links, QWidget *parent)
     applyControls();
     layout_.recordFirst(width(), height(), width(), height(), currentRects());
     setMinimumSize(size());
+}
+
+void CTraceDlg::fitCaptions()
+{
+    // Captions wider in this font than in the template's widen the window before its first
+    // size is recorded; the list and its header line take the extra width, as they do when
+    // the window is made wider.
+    const int needed = FitCaptionsToFont(this);
+    const int dx = needed - width();
+    if (dx <= 0)
+        return;
+    resize(needed, height());
+    for (QWidget *w : {static_cast<QWidget *>(ui_->traceList),
+                       static_cast<QWidget *>(ui_->headerLine)})
+        w->resize(w->width() + dx, w->height());
 }
 
 CTraceDlg::~CTraceDlg()

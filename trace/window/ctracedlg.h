@@ -64,6 +64,7 @@ protected:
 
 private:
     void applyControls();
+    void fitCaptions();
     void monitorStart();
     void monitorStop();
     void frameStart();

@@ -1,0 +1,316 @@
+// The trace window's widgets without a display: the header line's captions over the columns
+// of the frame lines, in the lines' own font, and the captions of the forms fitted to the
+// font they are shown in.
+#include <gtest/gtest.h>
+
+// Standard library
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Qt
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+#include "captionfit.h"
+#include "cardlibrary.h"
+#include "cfinddlg.h"
+#include "cjumpdlg.h"
+#include "ctracedlg.h"
+#include "framefont.h"
+#include "headercolumns.h"
+#include "macrowindowport.h"
+#include "support/fakes.h"
+#include "traceheaderline.h"
+#include "tracelistmodel.h"
+#include "tracelistview.h"
+
+namespace velmora {
+namespace {
+
+const char kHeaderText[] =
+    " Seq       Time                   B   Ms     Sl      C   Sz    Data";
+
+// A drawing context that keeps the text it is asked to draw and the font it is given.
+struct TextRecorder {
+    std::string text;
+    const FrameFontDescription *font = nullptr;
+    DrawContext context{};
+    TextRecorder()
+    {
+        context.context = this;
+        context.setBackgroundMode = [](void *, std::int32_t) {};
+        context.setBackgroundColor = [](void *, std::uint32_t) {};
+        context.setTextColor = [](void *, std::uint32_t) {};
+        context.setMapMode = [](void *, std::int32_t m) { return m; };
+        context.selectFont = [](void *c, const FrameFontDescription *f) {
+            auto *self = static_cast<TextRecorder *>(c);
+            const FrameFontDescription *old = self->font;
+            self->font = f;
+            return old;
+        };
+        context.drawText = [](void *c, std::int32_t, std::int32_t, const char *t,
+                              std::int32_t n) {
+            static_cast<TextRecorder *>(c)->text.assign(t, n);
+        };
+        context.measureText = [](void *, const char *, std::int32_t n, std::int32_t *w,
+                                 std::int32_t *h) {
+            if (w)
+                *w = n * 8;
+            if (h)
+                *h = 16;
+        };
+    }
+};
+
+FrameRecord SampleRecord(std::uint32_t seq, std::uint32_t time, int dataCount)
+{
+    FrameRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.seq = seq;
+    r.time = time;
+    r.broadcast = 1;
+    r.master = 0x123;
+    r.slave = 0x456;
+    r.control = 0xF;
+    r.size = static_cast<std::uint8_t>(dataCount);
+    r.broadcastMark = r.masterMark = r.slaveMark = r.controlMark = r.sizeMark = ' ';
+    for (int i = 0; i < dataCount; ++i) {
+        r.data[i] = static_cast<std::uint8_t>(0x11 * (i + 1));
+        r.dataMark[i] = ' ';
+    }
+    r.dataCount = dataCount;
+    return r;
+}
+
+std::vector<int> FieldStarts(const std::string &line)
+{
+    std::vector<int> starts;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (line[i] != ' ' && (i == 0 || line[i - 1] == ' '))
+            starts.push_back(static_cast<int>(i));
+    return starts;
+}
+
+TEST(HeaderColumns, CaptionsKeepTheirTextAndStandAtTheFieldColumns)
+{
+    const std::vector<HeaderCaption> expected = {{"Seq", 0}, {"Time", 6}, {"B", 17},
+                                                 {"Ms", 19}, {"Sl", 23},  {"C", 27},
+                                                 {"Sz", 29}, {"Data", 32}};
+    EXPECT_EQ(PlaceHeaderCaptions(kHeaderText), expected);
+    // Words past the last field follow one another; blanks alone give no caption.
+    EXPECT_EQ(PlaceHeaderCaptions("a b c d e f g h i"),
+              (std::vector<HeaderCaption>{{"a", 0}, {"b", 6}, {"c", 17}, {"d", 19}, {"e", 23},
+                                          {"f", 27}, {"g", 29}, {"h", 32}, {"i", 34}}));
+    EXPECT_TRUE(PlaceHeaderCaptions("   ").empty());
+}
+
+TEST(HeaderColumns, MatchTheCardLibrarysFrameLines)
+{
+    std::string error;
+    const auto library = CardLibrary::load(
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/libbrondel.so")).toStdString(),
+        error);
+    ASSERT_TRUE(library) << error;
+    const std::vector<HeaderCaption> captions = PlaceHeaderCaptions(kHeaderText);
+    // Lines of every width of field value: the head fields have fixed widths.
+    for (const FrameRecord &record :
+         {SampleRecord(1, 12345, 2), SampleRecord(99999, 4294967295u, 1),
+          SampleRecord(42, 0, 16)}) {
+        TextRecorder recorder;
+        std::int32_t x = 0, y = 0;
+        library->functions().DrawFrameText(&record, &recorder.context, 6400, 16, &x, &y, 0);
+        const std::vector<int> starts = FieldStarts(recorder.text);
+        ASSERT_GE(starts.size(), captions.size()) << recorder.text;
+        for (std::size_t i = 0; i < captions.size(); ++i)
+            EXPECT_EQ(captions[i].column, starts[i]) << captions[i].text << " in " << recorder.text;
+    }
+}
+
+// A list whose lines are drawn the way the card library draws them: in its frame font.
+const FrameFontDescription kLibraryFont{"Terminal", 16, 0, 1};
+
+std::int32_t DrawInLibraryFont(const FrameRecord *, DrawContext *dc, std::int32_t, std::int32_t,
+                               std::int32_t *x, std::int32_t *y, std::int32_t)
+{
+    const FrameFontDescription *old = dc->selectFont(dc->context, &kLibraryFont);
+    dc->drawText(dc->context, *x, *y, "00001", 5);
+    dc->selectFont(dc->context, old);
+    return 1;
+}
+
+TEST(TraceHeaderLine, CaptionsLineUpWithTheListsCharacterColumnsAtAnySystemFont)
+{
+    const QFont systemFont = QApplication::font();
+    for (int points : {7, 9, 14, 20}) {
+        QFont font = systemFont;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        QWidget window;
+        window.resize(676, 485);
+        auto *header = new TraceHeaderLine(&window);
+        header->setGeometry(15, 131, 644, 23);
+        header->setFrameShape(QFrame::Panel);
+        header->setText(QString::fromLatin1(kHeaderText));
+        auto *list = new TraceListView(&window);
+        list->setGeometry(15, 155, 646, 266);
+        TraceListModel model;
+        model.appendRecord(SampleRecord(1, 0, 0));
+        list->setModel(&model);
+        list->setDrawFrameText(&DrawInLibraryFont);
+        header->followColumnsOf(list);
+        (void)list->viewport()->grab();  // one paint: the library selects its font
+
+        EXPECT_EQ(header->captionFont(), FrameFont(kLibraryFont)) << points << " pt";
+        EXPECT_EQ(header->text(), QString::fromLatin1(kHeaderText));
+        const QFontMetrics metrics(list->lineFont());
+        const int linesLeft = list->viewport()->mapTo(&window, QPoint(0, 0)).x();
+        for (const HeaderCaption &caption : PlaceHeaderCaptions(kHeaderText))
+            EXPECT_EQ(header->mapTo(&window, QPoint(header->columnX(caption.column), 0)).x(),
+                      linesLeft + caption.column * metrics.horizontalAdvance(QLatin1Char('0')))
+                << caption.text << " at " << points << " pt";
+    }
+    QApplication::setFont(systemFont);
+}
+
+FitBox Box(int x, int width, int need, int y = 0, int height = 20)
+{
+    return {x, y, width, height, need};
+}
+
+TEST(CaptionFit, RowsMakeRoomForTheirCaptions)
+{
+    // A row may reach up to kEdge short of its container's right edge.
+    constexpr int limit = 300 - CaptionFit::kEdge;
+    struct Case {
+        const char *name;
+        std::vector<FitBox> in;
+        int containerWidth;
+        std::vector<FitBox> out;
+        int needed;
+    };
+    const Case cases[] = {
+        {"nothing grows", {Box(10, 50, 40), Box(70, 50, 50)}, 200,
+         {Box(10, 50, 40), Box(70, 50, 50)}, 200},
+        {"a label touching a combo pushes it and the rest of the row",
+         {Box(10, 80, 90), Box(90, 40, 40), Box(136, 60, 60)}, 300,
+         {Box(10, 90, 90), Box(104, 40, 40), Box(150, 60, 60)}, 300},
+        {"a control far away stays where it is",
+         {Box(10, 80, 90), Box(150, 40, 40)}, 300,
+         {Box(10, 90, 90), Box(150, 40, 40)}, 300},
+        {"a row at the edge draws back into its wide gap",
+         {Box(10, 50, 50), Box(100, 80, 80), Box(180, 100, 130)}, 300,
+         {Box(10, 50, 50), Box(limit - 130 - CaptionFit::kGrownGap - 80, 80, 80),
+          Box(limit - 130, 130, 130)},
+         300},
+        {"a row that cannot fit widens its container and keeps its start",
+         {Box(10, 100, 100), Box(114, 150, 200)}, 300,
+         {Box(10, 100, 100), Box(114, 200, 200)}, 300 + (314 - limit)},
+        {"a frame and what it holds are not one row",
+         {Box(0, 200, 200, 0, 40), Box(10, 50, 120, 10, 20)}, 300,
+         {Box(0, 200, 200, 0, 40), Box(10, 120, 120, 10, 20)}, 300},
+        {"rows of other heights do not move",
+         {Box(10, 80, 120, 0), Box(92, 50, 50, 0), Box(92, 50, 50, 30)}, 300,
+         {Box(10, 120, 120, 0), Box(134, 50, 50, 0), Box(92, 50, 50, 30)}, 300},
+    };
+    for (const Case &c : cases) {
+        std::vector<FitBox> boxes = c.in;
+        EXPECT_EQ(CaptionFit::fit(boxes, c.containerWidth), c.needed) << c.name;
+        EXPECT_EQ(boxes, c.out) << c.name;
+    }
+}
+
+class NoMacro : public MacroWindowPort {
+public:
+    bool macroFileLoaded() const override { return false; }
+    void EnableExecute(bool) override {}
+};
+
+// Every caption of `form` is as wide as its text needs, and no two controls of one parent
+// overlap where they did not before.
+void ExpectCaptionsFit(QWidget *form, const std::string &what)
+{
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        int need = 0;
+        // The form's own controls, not the parts of a combo box or a list.
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        if (qobject_cast<TraceHeaderLine *>(w))
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(w); label && !label->text().isEmpty())
+            need = label->sizeHint().width();
+        else if (auto *b = qobject_cast<QPushButton *>(w); b && !b->text().isEmpty())
+            need = b->fontMetrics().horizontalAdvance(b->text())
+                   + 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b);
+        else if ((qobject_cast<QRadioButton *>(w) || qobject_cast<QCheckBox *>(w))
+                 && !static_cast<QAbstractButton *>(w)->text().isEmpty())
+            need = w->sizeHint().width();
+        EXPECT_GE(w->width(), need) << what << ": " << w->objectName().toStdString();
+        EXPECT_LE(w->geometry().right(), w->parentWidget()->width())
+            << what << ": " << w->objectName().toStdString() << " leaves its parent";
+    }
+}
+
+TEST(FormCaptions, TraceWindowCaptionsFitAndTheResizingRuleStillHolds)
+{
+    const QFont systemFont = QApplication::font();
+    for (int points : {9, 14}) {
+        QFont font = systemFont;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        test::FakeCard card;
+        CardFunctions functions = card.functions();
+        CardLink link;
+        link.functions = &functions;
+        TraceState state;
+        NoMacro macro;
+        test::RecordingSink sink;
+        test::MapProfile profile;
+        CTraceDlg::Links links;
+        links.state = &state;
+        links.card = &link;
+        links.macro = &macro;
+        links.messages = &sink;
+        links.profile = &profile;
+        CTraceDlg window(links, nullptr);
+        const std::string what = "trace window at " + std::to_string(points) + " pt";
+        ExpectCaptionsFit(&window, what);
+        // The first size is the smallest: the window snaps back to it.
+        const QSize first = window.size();
+        window.show();
+        window.resize(first.width() - 50, first.height() - 50);
+        QApplication::processEvents();
+        EXPECT_EQ(window.size(), first) << what;
+        window.hide();
+    }
+    QApplication::setFont(systemFont);
+}
+
+TEST(FormCaptions, FindAndJumpDialogsFitTheSystemFontAndKeepTheirSize)
+{
+    FindPattern pattern;
+    CFindDlg find(pattern, nullptr);
+    ExpectCaptionsFit(&find, "find dialog");
+    CJumpDlg jump(nullptr);
+    ExpectCaptionsFit(&jump, "jump dialog");
+    // Dialogs of fixed positions cannot be resized (and get no resize handle).
+    EXPECT_EQ(find.minimumSize(), find.maximumSize());
+    EXPECT_EQ(jump.minimumSize(), jump.maximumSize());
+}
+
+}  // namespace
+}  // namespace velmora
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
