@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 
 #include "capturesession.h"
 #include "support/fakes.h"
@@ -281,10 +280,3 @@ TEST_F(CaptureSessionTest, SequenceNumbersRunBackToOneAfter30000)
 
 }  // namespace
 }  // namespace velmora
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

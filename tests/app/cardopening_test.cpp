@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "cardopening.h"
@@ -149,10 +148,3 @@ TEST(IniProfile, WritesPlainIniInTheProgramDirectory)
 
 }  // namespace
 }  // namespace velmora
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
 
 #include "support/fakefilechooser.h"
 #include "support/fakes.h"
@@ -334,10 +333,3 @@ TEST_F(TraceFileMenu, AutoScrollSelectsEachRecordAsItIsAddedThenItemZero)
 
 }  // namespace
 }  // namespace velmora
-
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

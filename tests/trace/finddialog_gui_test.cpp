@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 
 #include "cfinddlg.h"
 #include "cjumpdlg.h"
@@ -237,15 +235,3 @@ TEST_F(FindJumpGui, JumpTargetsAndNumbers)
 
 }  // namespace
 }  // namespace velmora
-
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    // The build lists the tests without a display.
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS();
-    QTemporaryDir home;
-    qputenv("VELMORA_HOME", home.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -145,10 +145,3 @@ TEST(TraceRecords, CaptureOrderHoldsWhileTheOldestAreDroppedAndTheTraceGrows)
 
 }  // namespace
 }  // namespace velmora
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

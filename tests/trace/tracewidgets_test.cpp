@@ -305,12 +305,3 @@ TEST(FormCaptions, FindAndJumpDialogsFitTheSystemFontAndKeepTheirSize)
 
 }  // namespace
 }  // namespace velmora
-
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests))
-        return RUN_ALL_TESTS();
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 
 #include "support/fakes.h"
 #include "tracelistmodel.h"
@@ -215,10 +214,3 @@ TEST(TraceWindowLayout, GrowsButNeverShrinks)
 
 }  // namespace
 }  // namespace velmora
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
