@@ -165,10 +165,16 @@ void Bus::injectFault(std::uint64_t atUs, std::uint8_t code)
 std::vector<std::uint8_t> Bus::makeData(const std::vector<DataByte> &bytes)
 {
     std::vector<std::uint8_t> out;
+    fillData(out, bytes);
+    return out;
+}
+
+void Bus::fillData(std::vector<std::uint8_t> &out, const std::vector<DataByte> &bytes)
+{
+    out.clear();
     out.reserve(bytes.size());
     for (const DataByte &b : bytes)
         out.push_back(b.random ? static_cast<std::uint8_t>(random_.next() >> 56) : b.value);
-    return out;
 }
 
 std::uint64_t Bus::nextFrameStartUs() const
@@ -311,7 +317,9 @@ void Bus::materialiseGenerators(std::uint64_t t)
                 p.from = g.def.from;
                 p.to = g.def.to == CardAddress ? card_.chip().ownAddress() : g.def.to;
                 p.control = g.def.control;
-                p.data = makeData(g.def.data);
+                // The storage of the last frame's data is used again.
+                p.data = std::move(spareData_);
+                fillData(p.data, g.def.data);
                 p.retriesLeft = scenario_.headerRetries;
                 pending_.push_back(std::move(p));
             }
@@ -410,6 +418,7 @@ void Bus::startFrame(std::uint64_t at)
     }
     if (best == pending_.end())
         return;
+    spareData_ = std::move(current_.data);
     current_ = std::move(*best);
     pending_.erase(best);
     buildFrame(current_, at);
@@ -590,19 +599,19 @@ void Bus::buildFrame(const Pending &p, std::uint64_t t0)
     currentAcked_ = acked;
     currentComplete_ = complete;
 
-    BusFrame log;
+    // Filled in place, so that the data's storage is reused from frame to frame.
+    BusFrame &log = currentLog_;
     log.startUs = t0;
     log.endUs = static_cast<std::uint64_t>(at);
     log.broadcast = p.broadcast;
     log.from = p.from;
     log.to = p.to;
     log.control = p.control;
-    log.data = p.data;
+    log.data.assign(p.data.begin(), p.data.end());
     log.sentByCard = p.fromChip;
     log.acknowledged = acked;
     log.disturbed = noiseAt >= 0;
-    currentLog_ = log;
-    addLog(std::move(log));
+    addLog(log);
 }
 
 void Bus::deliverFields(std::uint64_t t)
@@ -677,11 +686,31 @@ void Bus::queueReplies(const BusFrame &frame, std::uint64_t endUs)
     }
 }
 
-void Bus::addLog(BusFrame frame)
+void Bus::addLog(const BusFrame &frame)
 {
-    if (log_.size() == LogDepth)
-        log_.pop_front();
-    log_.push_back(std::move(frame));
+    if (log_.size() < LogDepth) {
+        log_.push_back(frame);
+        return;
+    }
+    // Full: the oldest entry is overwritten; copying into it reuses its data's storage.
+    log_[logOldest_] = frame;
+    logOldest_ = (logOldest_ + 1) % LogDepth;
+}
+
+std::vector<BusFrame> Bus::log() const
+{
+    std::vector<BusFrame> out;
+    out.reserve(log_.size());
+    const auto oldest = log_.begin() + static_cast<std::ptrdiff_t>(logOldest_);
+    out.insert(out.end(), oldest, log_.end());
+    out.insert(out.end(), log_.begin(), oldest);
+    return out;
+}
+
+void Bus::clearLog()
+{
+    log_.clear();
+    logOldest_ = 0;
 }
 
 }  // namespace cardsim

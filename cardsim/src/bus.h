@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <vector>
 
@@ -47,8 +46,9 @@ public:
     // line) at `atUs`, or at once when that has passed.
     void injectFault(std::uint64_t atUs, std::uint8_t code);
 
-    std::vector<BusFrame> log() const { return {log_.begin(), log_.end()}; }
-    void clearLog() { log_.clear(); }
+    // The most recent frames, oldest first.
+    std::vector<BusFrame> log() const;
+    void clearLog();
 
 private:
     struct Pending {
@@ -99,10 +99,11 @@ private:
     void queueReplies(const BusFrame &frame, std::uint64_t endUs);
     void inputChanged(unsigned input, bool level);
     std::vector<std::uint8_t> makeData(const std::vector<DataByte> &bytes);
+    void fillData(std::vector<std::uint8_t> &out, const std::vector<DataByte> &bytes);
     bool unitAcknowledges(std::uint16_t to, bool broadcast) const;
     bool chipAddressed(std::uint16_t to, bool broadcast) const;
     int noiseField(const Pending &p);
-    void addLog(BusFrame frame);
+    void addLog(const BusFrame &frame);
 
     Scenario scenario_;
     CardModel &card_;
@@ -122,6 +123,7 @@ private:
     bool capturing_ = false;      // the card records this frame
     bool cardInStep_ = true;      // the card's mode matches the bus
     Pending current_;
+    std::vector<std::uint8_t> spareData_;  // the data storage of the frame before current_
     BusFrame currentLog_;
     bool currentAcked_ = true;
     bool currentOrphan_ = false;  // the card's frame on the bus outlived a chip set-up
@@ -136,7 +138,10 @@ private:
     std::uint8_t inputs_ = 0;     // levels of inputs 1..8
     bool extLatched_ = false;
     bool noiseArmed_ = false;
-    std::deque<BusFrame> log_;
+    // The most recent frames (at most LogDepth) as a ring; once it is full, logOldest_ is the
+    // entry written next.
+    std::vector<BusFrame> log_;
+    std::size_t logOldest_ = 0;
 };
 
 }  // namespace cardsim

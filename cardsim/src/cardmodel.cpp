@@ -35,7 +35,9 @@ void CardModel::advanceTo(std::uint64_t t)
 {
     if (t < nowUs_)
         return;
-    bus_->advanceTo(t);
+    // Most reads move the clock by a step in which nothing happens on the bus.
+    if (t >= bus_->nextEventUs())
+        bus_->advanceTo(t);
     nowUs_ = t;
 }
 

@@ -1,6 +1,6 @@
 // The card behind its registers: mode and run bit, external-trigger register, noise registers,
-// status word, chip port, field buffer and the simulated clock. Not thread-safe; SimCard
-// serialises every call.
+// status word, chip port, field buffer and the simulated clock. Not thread-safe (except
+// readShownField); SimCard serialises every other call.
 #pragma once
 
 #include <chrono>
@@ -24,6 +24,17 @@ public:
 
     std::uint16_t read(std::uint16_t offset);
     void write(std::uint16_t offset, std::uint16_t value);
+    // The field value and status registers only show the oldest buffered field and change
+    // nothing: any thread may read them without serialising (readShownField).
+    static bool readsShownField(std::uint16_t offset)
+    {
+        return offset == reg::FieldValue || offset == reg::FieldStatus;
+    }
+    std::uint16_t readShownField(std::uint16_t offset) const
+    {
+        const Field f = buffer_.shownFront();
+        return offset == reg::FieldValue ? f.value : f.status;
+    }
 
     std::uint16_t modeRegister() const { return mode_; }
     std::uint16_t triggerRegister() const { return trigger_; }

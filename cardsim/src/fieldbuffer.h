@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +17,9 @@ struct Field {
     std::uint16_t time = 0;
 };
 
+// Not thread-safe, except shownFront(): the oldest field is also published as one atomic word
+// each time it changes, so that the value and status registers, which only show it, can be
+// read without the card's lock.
 class FieldBuffer {
 public:
     bool empty() const { return count_ == 0; }
@@ -29,16 +33,26 @@ public:
             return;
         }
         fields_[(head_ + count_) & (FieldBufferDepth - 1)] = f;
+        if (count_ == 0)
+            publish(f);
         ++count_;
     }
     void setOverflow() { overflow_ = true; }
     // The oldest field; a zero field when empty.
     const Field &front() const { return count_ ? fields_[head_] : empty_; }
+    // The same, safe to call from any thread at any time.
+    Field shownFront() const
+    {
+        const std::uint64_t w = shown_.load(std::memory_order_acquire);
+        return Field{static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(w >> 16),
+                     static_cast<std::uint16_t>(w >> 32)};
+    }
     void pop()
     {
         if (count_) {
             head_ = (head_ + 1) & (FieldBufferDepth - 1);
             --count_;
+            publish(front());
         }
     }
     void reset()
@@ -46,15 +60,24 @@ public:
         head_ = 0;
         count_ = 0;
         overflow_ = false;
+        publish(empty_);
     }
 
 private:
     static_assert((FieldBufferDepth & (FieldBufferDepth - 1)) == 0, "depth is a power of two");
+    void publish(const Field &f)
+    {
+        shown_.store(std::uint64_t{f.value} | std::uint64_t{f.status} << 16 |
+                         std::uint64_t{f.time} << 32,
+                     std::memory_order_release);
+    }
+
     std::array<Field, FieldBufferDepth> fields_{};
     std::size_t head_ = 0;
     std::size_t count_ = 0;
     bool overflow_ = false;
     Field empty_{};
+    std::atomic<std::uint64_t> shown_{0};
 };
 
 }  // namespace cardsim

@@ -1,12 +1,28 @@
-// SimCard: the card's public face — one mutex around the card model, the I/O base check and
+// SimCard: the card's public face — one lock around the card model, the I/O base check and
 // the driver requests.
 #include "cardsim/simcard.h"
 
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "cardmodel.h"
 
 namespace cardsim {
+
+void SimCard::ModelLock::waitUntilFree()
+{
+    // Reads only while the lock is held, so that the holder's cache line is not fought over.
+    for (unsigned spins = 0; held_.load(std::memory_order_relaxed); ++spins) {
+        if (spins < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        } else {
+            std::this_thread::yield();
+        }
+    }
+}
 
 SimCard::SimCard(std::unique_ptr<CardModel> model, std::uint16_t ioBase)
     : model_(std::move(model)), ioBase_(ioBase)
@@ -33,13 +49,16 @@ std::unique_ptr<SimCard> SimCard::create(const SimOptions &options, std::string 
 
 std::uint16_t SimCard::readRegister(std::uint16_t offset)
 {
-    std::lock_guard lock(mutex_);
+    // Two of the four reads of every field need no lock.
+    if (CardModel::readsShownField(offset))
+        return model_->readShownField(offset);
+    std::lock_guard lock(lock_);
     return model_->read(offset);
 }
 
 void SimCard::writeRegister(std::uint16_t offset, std::uint16_t value)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     model_->write(offset, value);
 }
 
@@ -95,80 +114,80 @@ bool SimCard::driverRequest(std::uint32_t code, const void *in, std::size_t inSi
 
 std::uint16_t SimCard::modeRegister()
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     return model_->modeRegister();
 }
 
 std::uint16_t SimCard::triggerRegister()
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     return model_->triggerRegister();
 }
 
 std::uint16_t SimCard::noiseRegister(unsigned index)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     return model_->noiseRegister(index);
 }
 
 std::uint8_t SimCard::chipRegister(std::uint8_t r)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     return model_->chipRegister(r);
 }
 
 std::uint16_t SimCard::chipOwnAddress()
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     return model_->chipOwnAddress();
 }
 
 std::uint64_t SimCard::simulatedTimeUs()
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     return model_->nowUs();
 }
 
 std::size_t SimCard::fieldsBuffered()
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     return model_->fieldsBuffered();
 }
 
 std::vector<BusFrame> SimCard::busLog()
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     return model_->busLog();
 }
 
 void SimCard::clearBusLog()
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     model_->clearBusLog();
 }
 
 void SimCard::advanceUs(std::uint64_t us)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     model_->advanceBy(us);
 }
 
 void SimCard::injectFrameToCard(std::uint64_t atUs, std::uint16_t from, std::uint8_t control,
                                 const std::vector<std::uint8_t> &data, bool broadcast)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     model_->injectFrameToCard(atUs, from, control, data, broadcast);
 }
 
 std::uint64_t SimCard::injectChipFault(std::uint64_t atUs, std::uint8_t code)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     return model_->injectChipFault(atUs, code);
 }
 
 void SimCard::setTriggerInput(unsigned input, bool level)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(lock_);
     model_->setTriggerInput(input, level);
 }
 

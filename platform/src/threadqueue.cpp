@@ -24,6 +24,9 @@ struct MessageQueue {
     std::mutex mutex;
     std::condition_variable arrived;
     std::deque<ThreadMessage> messages;
+    // messages.size(), also readable without the lock: a worker peeks once per pass of its
+    // loop, and most passes find nothing.
+    std::atomic<std::size_t> count{0};
     bool closed = false;
     // The range the owner is blocked on in GetThreadMessage, so that a post outside it
     // does not wake the owner for nothing.
@@ -71,6 +74,7 @@ void RemoveQueue(ThreadId id, MessageQueue &queue)
     std::lock_guard lock(queue.mutex);
     queue.closed = true;
     queue.messages.clear();
+    queue.count.store(0, std::memory_order_release);
 }
 
 // The calling thread's identity and queue. For threads not started by Thread the queue is
@@ -80,23 +84,32 @@ struct CurrentThread {
     std::shared_ptr<MessageQueue> queue;
     bool lazyQueue = false;
 
-    ~CurrentThread()
-    {
-        if (lazyQueue && queue)
-            RemoveQueue(id, *queue);
-    }
+    ~CurrentThread();
 };
 
 thread_local CurrentThread current;
+// current.queue.get(), kept beside it: a plain pointer needs none of the checks that reaching
+// `current` takes, and a worker looks at its queue once per pass of its loop.
+thread_local MessageQueue *currentQueue = nullptr;
+
+CurrentThread::~CurrentThread()
+{
+    currentQueue = nullptr;
+    if (lazyQueue && queue)
+        RemoveQueue(id, *queue);
+}
 
 MessageQueue &OwnQueue()
 {
+    if (currentQueue != nullptr)
+        return *currentQueue;
     if (!current.queue) {
         current.queue = std::make_shared<MessageQueue>();
         current.lazyQueue = true;
         RegisterQueue(CurrentThreadId(), current.queue);
     }
-    return *current.queue;
+    currentQueue = current.queue.get();
+    return *currentQueue;
 }
 
 bool InRange(const ThreadMessage &message, std::uint32_t first, std::uint32_t last)
@@ -116,6 +129,7 @@ bool TakeInRange(MessageQueue &queue, ThreadMessage &out, std::uint32_t first,
         return false;
     out = *found;
     queue.messages.erase(found);
+    queue.count.store(queue.messages.size(), std::memory_order_release);
     return true;
 }
 
@@ -150,6 +164,7 @@ bool Thread::start(std::function<void()> body)
         state->thread = std::thread([shared, id, queue, body = std::move(body)] {
             current.id = id;
             current.queue = queue;
+            currentQueue = queue.get();
             try {
                 body();
             } catch (const std::exception &error) {
@@ -158,6 +173,7 @@ bool Thread::start(std::function<void()> body)
                 std::fprintf(stderr, "thread %u ended by an exception\n", id);
             }
             RemoveQueue(id, *queue);
+            currentQueue = nullptr;
             current.queue.reset();
             std::lock_guard lock(shared->mutex);
             shared->ended = true;
@@ -223,6 +239,7 @@ bool PostThreadMessage(ThreadId thread, std::uint32_t message, std::uintptr_t wP
         if (queue->closed)
             return false;
         queue->messages.push_back(posted);
+        queue->count.store(queue->messages.size(), std::memory_order_release);
         wake = queue->waiting && InRange(posted, queue->waitFirst, queue->waitLast);
     }
     if (wake)
@@ -233,6 +250,10 @@ bool PostThreadMessage(ThreadId thread, std::uint32_t message, std::uintptr_t wP
 bool PeekThreadMessage(ThreadMessage &out, std::uint32_t first, std::uint32_t last)
 {
     MessageQueue &queue = OwnQueue();
+    // An empty queue needs no lock: a message posted meanwhile is found by the next peek, as
+    // it would be had it come just after this one.
+    if (queue.count.load(std::memory_order_acquire) == 0)
+        return false;
     std::lock_guard lock(queue.mutex);
     return TakeInRange(queue, out, first, last);
 }

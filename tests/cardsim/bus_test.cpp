@@ -389,6 +389,41 @@ TEST(RawFields, FedExactlyWithGapsAndOverflow)
     EXPECT_EQ(f[0].value, 0x110);
 }
 
+// The log is a bounded ring: once full, each new frame replaces the oldest, and the frames
+// come back oldest first with their own data (two units alternate with different lengths).
+TEST(BusLog, KeepsTheMostRecentFramesOldestFirstOnceFull)
+{
+    auto card = Card(std::string(TwoUnits) +
+                     "every 8 from 190 to 440 data 11 22\n"
+                     "every 8 from 440 to 190 data 33 44 55 start 4\n");
+    const std::size_t depth = 4096;
+    card->advanceUs((depth + 904) * 4000);  // 5000 frames, 4 ms apart
+    auto check = [](const std::vector<BusFrame> &log) {
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (i > 0)
+                EXPECT_EQ(log[i].startUs - log[i - 1].startUs, 4000u);
+            const bool first = (log[i].startUs / 4000) % 2 == 0;
+            EXPECT_EQ(log[i].from, first ? 0x190 : 0x440);
+            const std::vector<std::uint8_t> data =
+                first ? std::vector<std::uint8_t>{0x11, 0x22} : std::vector<std::uint8_t>{0x33, 0x44, 0x55};
+            EXPECT_EQ(log[i].data, data);
+        }
+    };
+    auto log = card->busLog();
+    ASSERT_EQ(log.size(), depth);
+    check(log);
+    EXPECT_LE(log.back().startUs, card->simulatedTimeUs());
+    EXPECT_GT(log.back().startUs + 4000, card->simulatedTimeUs());  // the newest is the last
+
+    card->clearBusLog();
+    EXPECT_TRUE(card->busLog().empty());
+    card->advanceUs(3 * 4000);
+    log = card->busLog();
+    ASSERT_EQ(log.size(), 3u);
+    check(log);
+}
+
 TEST(Clocks, FreeRunningDeliversAFrameWheneverTheBufferIsEmpty)
 {
     SimOptions o;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,75 @@ TEST(SimOptionsTest, ReadsTheEnvironment)
 
 namespace cardsim {
 namespace {
+
+// The value and status registers show the oldest buffered field until its time is read,
+// then the next one; an empty buffer, and a restart that empties it, show zeros.
+TEST(FieldRegisters, ShowTheOldestFieldUntilItsTimeIsRead)
+{
+    std::string error;
+    std::shared_ptr<SimCard> card = testing::MakeCard("raw\n"
+                                                      "field 0 1 00 0101\n"
+                                                      "field 1 190 08 0202\n"
+                                                      "field 2 440 10 0303\n"
+                                                      "end\n",
+                                                      &error);
+    ASSERT_TRUE(card) << error;
+    CardAccess a(*card);
+    auto shown = [&] {
+        return std::pair{card->readRegister(reg::FieldValue), card->readRegister(reg::FieldStatus)};
+    };
+    EXPECT_EQ(shown(), (std::pair<std::uint16_t, std::uint16_t>{0, 0}));
+    a.run(1);
+    a.status();
+    ASSERT_EQ(card->fieldsBuffered(), 3u);
+    const std::pair<std::uint16_t, std::uint16_t> want[] = {{1, 0x00}, {0x190, 0x09}, {0x440, 0x12}};
+    const std::uint16_t times[] = {0x0101, 0x0202};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown(), want[i]);
+        EXPECT_EQ(shown(), want[i]);  // reading them takes nothing away
+        EXPECT_EQ(card->readRegister(reg::FieldTime), times[i]);
+    }
+    EXPECT_EQ(shown(), want[2]);
+    a.stop(1);
+    a.run(1);  // a new run empties the buffer
+    EXPECT_EQ(card->fieldsBuffered(), 0u);
+    EXPECT_EQ(shown(), (std::pair<std::uint16_t, std::uint16_t>{0, 0}));
+    EXPECT_EQ(card->readRegister(reg::FieldTime), 0);
+}
+
+// The test hooks reach the card from another thread while the capture loop's reads go on.
+TEST(Concurrency, HooksFromAnotherThreadWhileFieldsAreRead)
+{
+    SimOptions o;
+    o.clock = ClockMode::FreeRunning;
+    std::shared_ptr<SimCard> card = SimCard::create(o, nullptr);
+    ASSERT_TRUE(card);
+    card->writeRegister(reg::Mode, 5);
+    std::thread other([card] {
+        for (int i = 0; i < 500; ++i) {
+            card->injectFrameToCard(card->simulatedTimeUs(), 0x190, 0xF, {0x11, 0x22}, true);
+            card->setTriggerInput(1, i % 2 == 0);
+            (void)card->fieldsBuffered();
+            (void)card->modeRegister();
+        }
+    });
+    int starts = 0;
+    for (int i = 0; i < 20000; ++i) {
+        if (card->readRegister(reg::Status) & status::BufferEmpty)
+            continue;
+        card->readRegister(reg::FieldValue);
+        starts += (card->readRegister(reg::FieldStatus) & 7) == 0;
+        card->readRegister(reg::FieldTime);
+    }
+    other.join();
+    EXPECT_GT(starts, 100);
+    card->advanceUs(2000000);  // the injected frames still waiting go out
+    bool injected = false;
+    for (const BusFrame &f : card->busLog())
+        injected = injected || (f.from == 0x190 && f.to == 0xFFF && f.broadcast);
+    EXPECT_TRUE(injected);
+}
 
 TEST(Concurrency, PollingAndVersionQueriesFromTwoThreads)
 {

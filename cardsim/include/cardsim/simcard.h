@@ -17,13 +17,15 @@
 // - Deterministic clock: every status read advances simulated time by `deterministicStepUs`
 //   (10 µs unless set); nothing else moves time, so a run is repeatable bit for bit.
 //
-// Thread safety: every public method takes one internal mutex; any thread may call any method.
+// Thread safety: any thread may call any method. Every method takes one internal lock, except
+// the reads of the field value and status registers, which only show a published copy of the
+// oldest buffered field.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -153,8 +155,26 @@ public:
     void setTriggerInput(unsigned input, bool level);
 
 private:
+    // The lock around the model. The capture loop reads a register four times per field,
+    // millions of times a second, from one thread; the other callers (test hooks) are rare
+    // and hold the lock briefly. A spin lock whose release is a plain store costs about half
+    // of a mutex there; a waiter spins a little and then yields its processor.
+    class ModelLock {
+    public:
+        void lock()
+        {
+            while (held_.exchange(true, std::memory_order_acquire))
+                waitUntilFree();
+        }
+        void unlock() { held_.store(false, std::memory_order_release); }
+
+    private:
+        void waitUntilFree();
+        std::atomic<bool> held_{false};
+    };
+
     explicit SimCard(std::unique_ptr<CardModel> model, std::uint16_t ioBase);
-    std::mutex mutex_;
+    ModelLock lock_;
     std::unique_ptr<CardModel> model_;
     std::uint16_t ioBase_;
 };
