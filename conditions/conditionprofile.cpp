@@ -48,13 +48,6 @@ void ForEachNoiseEntry(NoiseSettings &s, Visit visit)
     visit("Point", s.Point, 0);
 }
 
-void BlankMarks(FrameRecord &frame)
-{
-    frame.broadcastMark = frame.masterMark = frame.slaveMark = frame.controlMark =
-        frame.sizeMark = ' ';
-    std::memset(frame.dataMark, ' ', sizeof frame.dataMark);
-}
-
 }  // namespace
 
 ExtTriggerSettings LoadExtTrigger(const ProfileAccess &profile)

@@ -22,9 +22,7 @@ FrameRecord BuildNoiseFrame(const NoiseSettings &s)
 {
     FrameRecord frame;
     std::memset(&frame, 0, sizeof frame);
-    frame.broadcastMark = frame.masterMark = frame.slaveMark = frame.controlMark =
-        frame.sizeMark = ' ';
-    std::memset(frame.dataMark, ' ', sizeof frame.dataMark);
+    BlankMarks(frame);
     frame.broadcast = static_cast<std::uint8_t>(s.Doho);
     frame.master = static_cast<std::uint16_t>(s.Mst);
     frame.slave = static_cast<std::uint16_t>(s.Slv);

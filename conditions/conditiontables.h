@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "brondel.h"
 
@@ -26,6 +27,15 @@ struct NoiseSettings {
 inline constexpr int kEventActionCount = 5;    // Monitor Start, Stop, Qualify, Noise, Highlight
 inline constexpr int kTriggerConditionCount = 10;
 inline constexpr int kSendFrameCount = 26;
+
+// The five head marks and the 256 data marks of `frame` set to blank (compare nothing, no
+// error).
+inline void BlankMarks(FrameRecord &frame)
+{
+    frame.broadcastMark = frame.masterMark = frame.slaveMark = frame.controlMark =
+        frame.sizeMark = ' ';
+    std::memset(frame.dataMark, ' ', sizeof frame.dataMark);
+}
 
 using EventActionTable = std::array<EventAction, kEventActionCount>;
 using TriggerTable = std::array<TriggerCondition, kTriggerConditionCount>;
