@@ -217,8 +217,7 @@ int AssembleFrame(FrameRecord &record, HeldField &held)
             switch (HandleField(record, assembly, value, status, time)) {
             case FieldResult::Closed:
                 held = HeldField{true, value, status, time};
-                record.dataCount = EntriesHeld(assembly);
-                return kAssembled;
+                [[fallthrough]];
             case FieldResult::Complete:
                 record.dataCount = EntriesHeld(assembly);
                 return kAssembled;

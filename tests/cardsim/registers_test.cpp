@@ -258,6 +258,21 @@ TEST(FieldRegisters, ShowTheOldestFieldUntilItsTimeIsRead)
 }
 
 // The test hooks reach the card from another thread while the capture loop's reads go on.
+// Polls the field registers `reads` times in the order the capture reads them; returns how
+// many start fields it took.
+int ReadFieldsAsTheCaptureDoes(SimCard &card, int reads)
+{
+    int starts = 0;
+    for (int i = 0; i < reads; ++i) {
+        if (card.readRegister(reg::Status) & status::BufferEmpty)
+            continue;
+        card.readRegister(reg::FieldValue);
+        starts += (card.readRegister(reg::FieldStatus) & 7) == 0;
+        card.readRegister(reg::FieldTime);
+    }
+    return starts;
+}
+
 TEST(Concurrency, HooksFromAnotherThreadWhileFieldsAreRead)
 {
     SimOptions o;
@@ -273,14 +288,7 @@ TEST(Concurrency, HooksFromAnotherThreadWhileFieldsAreRead)
             (void)card->modeRegister();
         }
     });
-    int starts = 0;
-    for (int i = 0; i < 20000; ++i) {
-        if (card->readRegister(reg::Status) & status::BufferEmpty)
-            continue;
-        card->readRegister(reg::FieldValue);
-        starts += (card->readRegister(reg::FieldStatus) & 7) == 0;
-        card->readRegister(reg::FieldTime);
-    }
+    const int starts = ReadFieldsAsTheCaptureDoes(*card, 20000);
     other.join();
     EXPECT_GT(starts, 100);
     card->advanceUs(2000000);  // the injected frames still waiting go out
@@ -305,14 +313,7 @@ TEST(Concurrency, PollingAndVersionQueriesFromTwoThreads)
             (void)card->busLog().size();
         }
     });
-    int starts = 0;
-    for (int i = 0; i < 20000; ++i) {
-        if (card->readRegister(reg::Status) & status::BufferEmpty)
-            continue;
-        card->readRegister(reg::FieldValue);
-        starts += (card->readRegister(reg::FieldStatus) & 7) == 0;
-        card->readRegister(reg::FieldTime);
-    }
+    const int starts = ReadFieldsAsTheCaptureDoes(*card, 20000);
     other.join();
     EXPECT_GT(starts, 100);
 }

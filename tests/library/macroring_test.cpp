@@ -34,15 +34,24 @@ const std::string kBus =
     "unit 440 amplifier\n"
     "reply by 440 match 30 answer control F data 20 * delay 4 8\n";
 
-// Own address set and the chip set up with it, then macro mode on.
+// Own address set and the chip set up with it, then macro mode on. Call it inside
+// ASSERT_NO_FATAL_FAILURE, so that a failure here ends the test.
 void EnterMacroMode(SimBus &bus, std::uint16_t own = kOwn)
 {
     CardSession *s = bus.session();
+    ASSERT_NE(s, nullptr);
     cardsim::SimCard &card = *bus.card();
     ASSERT_NE(BQ_SetMadr(s, own), 0);
     ASSERT_TRUE(WaitUntil(
         [&card, own] { return card.chipOwnAddress() == own && card.chipRegister(0x00) == 0x10; }));
     ASSERT_EQ(BQ_MacStart(s), 1);
+}
+
+// Macro mode on and the first receive request made: the ring stores the next frame.
+void ReadyTheRing(SimBus &bus, std::uint16_t own = kOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(EnterMacroMode(bus, own));
+    ASSERT_EQ(BQ_RecvBit(bus.session()), 1);
 }
 
 // A frame from unit 123 to the card, 1 ms of the bus's clock from now.
@@ -96,10 +105,9 @@ TEST(MacroRing, FramesToTheCardReachTheRingWithTheSenderAsSlave)
     for (const ReceiveCase &c : cases) {
         SCOPED_TRACE(c.name);
         SimBus bus(kBus);
+        ASSERT_NO_FATAL_FAILURE(EnterMacroMode(bus));
         CardSession *s = bus.session();
-        ASSERT_NE(s, nullptr);
         cardsim::SimCard &card = *bus.card();
-        EnterMacroMode(bus);
         EXPECT_EQ(BQ_RCheck(s), 0);
         ASSERT_EQ(BQ_RecvBit(s), 1);
         // A longer frame first, so that stale bytes of it could show in the next record.
@@ -139,10 +147,9 @@ TEST(MacroRing, FramesBeforeTheReceiveRequestAreReadAndDropped)
     for (const DropCase &c : cases) {
         SCOPED_TRACE(c.name);
         SimBus bus(kBus);
+        ASSERT_NO_FATAL_FAILURE(EnterMacroMode(bus));
         CardSession *s = bus.session();
-        ASSERT_NE(s, nullptr);
         cardsim::SimCard &card = *bus.card();
-        EnterMacroMode(bus);
         if (c.armThenNewAddress) {
             // A stored frame clears the request; the new address then clears the armed flag.
             ASSERT_EQ(BQ_RecvBit(s), 1);
@@ -181,11 +188,9 @@ int NumberOf(const FrameRecord &r)
 TEST(MacroRing, AFullRingDropsNewFramesUntilOneIsRead)
 {
     SimBus bus(kBus);
+    ASSERT_NO_FATAL_FAILURE(ReadyTheRing(bus));
     CardSession *s = bus.session();
-    ASSERT_NE(s, nullptr);
     cardsim::SimCard &card = *bus.card();
-    EnterMacroMode(bus);
-    ASSERT_EQ(BQ_RecvBit(s), 1);
     // 257 frames due at once go out back to back.
     const std::uint64_t at = card.simulatedTimeUs() + 1000;
     for (int k = 0; k < 257; ++k)
@@ -212,11 +217,9 @@ TEST(MacroRing, AFullRingDropsNewFramesUntilOneIsRead)
 TEST(MacroRing, RecvWaitsAndReturnsOnceAFrameIsStored)
 {
     SimBus bus(kBus);
+    ASSERT_NO_FATAL_FAILURE(ReadyTheRing(bus));
     CardSession *s = bus.session();
-    ASSERT_NE(s, nullptr);
     cardsim::SimCard &card = *bus.card();
-    EnterMacroMode(bus);
-    ASSERT_EQ(BQ_RecvBit(s), 1);
     std::atomic<bool> done{false};
     int result = -1;
     FrameRecord r{};
@@ -249,8 +252,7 @@ TEST(MacroRing, RecvGivesUpWhenMacroModeEnds)
     FrameRecord r{};
     EXPECT_EQ(BQ_Recv(s, &r), 0);
 
-    EnterMacroMode(bus);
-    ASSERT_EQ(BQ_RecvBit(s), 1);
+    ASSERT_NO_FATAL_FAILURE(ReadyTheRing(bus));
     std::atomic<bool> done{false};
     int result = -1;
     std::thread reader([&] {
@@ -296,11 +298,9 @@ TEST(MacroRing, AChipFaultRestartsTheCardAndTheRingGoesOn)
     for (const MacroFaultCase &c : cases) {
         SCOPED_TRACE(c.name);
         SimBus bus(kBus);
+        ASSERT_NO_FATAL_FAILURE(ReadyTheRing(bus, c.own));
         CardSession *s = bus.session();
-        ASSERT_NE(s, nullptr);
         cardsim::SimCard &card = *bus.card();
-        EnterMacroMode(bus, c.own);
-        ASSERT_EQ(BQ_RecvBit(s), 1);
         SendToCard(card, {0x01});
         ASSERT_TRUE(WaitUntil([s] { return BQ_RCheck(s) == 1; }));
 
@@ -341,11 +341,9 @@ TEST(MacroRing, AChipFaultRestartsTheCardAndTheRingGoesOn)
 TEST(MacroRing, AUnitAnswersTheCardsRequest)
 {
     SimBus bus(kBus);
+    ASSERT_NO_FATAL_FAILURE(ReadyTheRing(bus));
     CardSession *s = bus.session();
-    ASSERT_NE(s, nullptr);
     cardsim::SimCard &card = *bus.card();
-    EnterMacroMode(bus);
-    ASSERT_EQ(BQ_RecvBit(s), 1);
     FrameRecord request = brondeltest::BlankFrame();
     request.broadcast = 1;
     request.slave = 0x440;
