@@ -9,19 +9,11 @@
 #include "capturenumbering.h"
 #include "messagesink.h"
 #include "tracestate.h"
+#include "tracewindowcontrol.h"
 
 namespace velmora {
 
 class TraceListModel;
-
-// What the capture session asks of the trace window.
-class TraceWindowControl {
-public:
-    virtual ~TraceWindowControl() = default;
-    virtual void StopMonitoring() = 0;
-    virtual void FrameStopAction() = 0;
-    virtual TimeMode timeMode() const = 0;
-};
 
 // The main window's part of EndSession, after its message: destroy the trace window, then
 // the macro window, then end the main window with result 0.

@@ -13,9 +13,9 @@ bool MainCommandState::monitorState(std::uintptr_t wParam)
     if (phase_ == Phase::Starting)
         return false;
     const Phase before = phase_;
-    if (wParam == 1)
+    if (wParam == kMonitoringStarted)
         phase_ = Phase::Monitoring;
-    else if (wParam == 2)
+    else if (wParam == kMonitoringStopped)
         phase_ = Phase::Ready;
     return phase_ != before;
 }

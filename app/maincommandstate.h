@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "messagenumbers.h"
+
 namespace velmora {
 
 namespace command {
@@ -38,8 +40,6 @@ inline constexpr std::array<int, 15> MenuItems = {57665, 32772, 32773, 32774, 32
                                                   32776, 32777, 32779, 32780, 32781,
                                                   32782, 32783, 32784, 32785, 16};
 }  // namespace command
-
-inline constexpr std::uint32_t kMonitorStateMessage = 1174;
 
 class MainCommandState {
 public:

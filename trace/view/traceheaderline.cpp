@@ -5,13 +5,18 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "formcaptions.h"
 #include "framefont.h"
 #include "headercolumns.h"
 #include "tracelistview.h"
 
 namespace velmora {
 
-TraceHeaderLine::TraceHeaderLine(QWidget *parent) : QLabel(parent) {}
+TraceHeaderLine::TraceHeaderLine(QWidget *parent) : QLabel(parent)
+{
+    // Its captions follow the list's columns, not the dialog font.
+    setProperty(kKeepsWidthProperty, true);
+}
 
 void TraceHeaderLine::followColumnsOf(TraceListView *list)
 {

@@ -8,7 +8,7 @@
 #include "cjumpdlg.h"
 #include "formcaptions.h"
 #include "framefinder.h"
-#include "maincommandstate.h"
+#include "messagenumbers.h"
 #include "traceheaderline.h"
 #include "tracelistmodel.h"
 #include "tracelistsource.h"

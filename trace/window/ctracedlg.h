@@ -9,8 +9,8 @@
 
 #include <QDialog>
 
-#include "capturesession.h"
 #include "findpattern.h"
+#include "tracewindowcontrol.h"
 #include "tracewindowlayout.h"
 #include "tracewindowlogic.h"
 

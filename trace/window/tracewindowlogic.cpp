@@ -3,6 +3,7 @@
 // Standard library
 #include <utility>
 
+#include "messagenumbers.h"
 #include "tracelistmodel.h"
 
 namespace velmora {
@@ -69,7 +70,7 @@ bool TraceWindowLogic::monitorStart()
     controls_.monitorStart = false;
     controls_.jumpFind = false;
     controls_.monitorStop = true;
-    postMonitorState_(1);
+    postMonitorState_(kMonitoringStarted);
     NextFindIndex = -1;
     return true;
 }
@@ -93,7 +94,7 @@ bool TraceWindowLogic::monitorStop()
     controls_.monitorStart = true;
     controls_.jumpFind = true;
     controls_.monitorStop = false;
-    postMonitorState_(2);
+    postMonitorState_(kMonitoringStopped);
     return true;
 }
 
@@ -107,7 +108,7 @@ void TraceWindowLogic::StopMonitoring()
     controls_.monitorStart = true;
     controls_.monitorStop = false;
     state_.Monitoring = false;
-    postMonitorState_(2);
+    postMonitorState_(kMonitoringStopped);
 }
 
 void TraceWindowLogic::frameStart(int index, bool continueChecked)
@@ -163,7 +164,7 @@ void TraceWindowLogic::hidden()
     controls_.frameStop = false;
     controls_.monitorStop = false;
     state_.Monitoring = false;
-    postMonitorState_(2);
+    postMonitorState_(kMonitoringStopped);
 }
 
 void TraceWindowLogic::destroyed(bool autoScrollChecked, bool continueChecked, bool lapseChecked)

@@ -14,7 +14,6 @@
 #include <QStyle>
 
 #include "captionfit.h"
-#include "traceheaderline.h"
 
 namespace velmora {
 
@@ -42,7 +41,7 @@ int groupTitleNeed(const QGroupBox *group)
 // The width a control needs; containers are fitted first and need what their content needs.
 int needOf(QWidget *w)
 {
-    if (qobject_cast<TraceHeaderLine *>(w))
+    if (w->property(kKeepsWidthProperty).toBool())
         return w->width();
     if (auto *label = qobject_cast<QLabel *>(w))
         return label->text().isEmpty() || label->wordWrap() ? label->width()

@@ -7,6 +7,9 @@ class QWidget;
 
 namespace velmora {
 
+// A control with this property set to true keeps its width: it draws its own text to fit.
+inline constexpr const char *kKeepsWidthProperty = "keepsWidth";
+
 // Fits the controls inside `form` and returns the width `form` needs (at least its own);
 // the caller decides how the form itself grows.
 int FitCaptionsToFont(QWidget *form);
