@@ -12,6 +12,7 @@
 #include "initdialogvalues.h"
 #include "qtmessagesink.h"
 #include "storedconditions.h"
+#include "zemtal.h"
 
 namespace velmora {
 
@@ -45,7 +46,7 @@ int CAnalyzerApp::prepare(const std::vector<std::string> &args, std::string &err
     if (!ParseProgramOptions(args, options_, error))
         return 2;
     profile_ = std::make_unique<IniProfile>();
-    conditions_ = std::make_unique<StoredConditions>(*profile_);
+    conditions_ = std::make_unique<StoredConditions>(*profile_, ProgramDirectory());
     card_ = ResolveCard(options_.card, profile_->readString("Config", "Card", ""),
                         DriverDevicePresent());
     ExportCardChoice(card_, options_.scenario);

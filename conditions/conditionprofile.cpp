@@ -61,6 +61,23 @@ ExtTriggerSettings LoadExtTrigger(const ProfileAccess &profile)
     return s;
 }
 
+void SaveExtTrigger(ProfileAccess &profile, const ExtTriggerSettings &s)
+{
+    for (int n = 0; n < 8; ++n) {
+        const auto i = static_cast<std::size_t>(n);
+        profile.writeString(kTriggerSection, Numbered("Trig%d", n), Decimal(s.Trig[i]));
+        profile.writeString(kTriggerSection, Numbered("Mask%d", n), Decimal(s.Mask[i]));
+    }
+}
+
+void SaveNoiseSettings(ProfileAccess &profile, const NoiseSettings &settings)
+{
+    NoiseSettings s = settings;
+    ForEachNoiseEntry(s, [&](const std::string &key, std::int32_t &value, std::int32_t) {
+        profile.writeString(kNoiseSection, key, Decimal(value));
+    });
+}
+
 NoiseSettings LoadNoiseSettings(const ProfileAccess &profile)
 {
     NoiseSettings s;

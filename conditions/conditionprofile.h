@@ -1,4 +1,4 @@
-// Reading the bus conditions kept in the profile (and writing the event actions back): the external trigger
+// Reading and writing the bus conditions kept in the profile: the external trigger
 // ("EventE"), the noise frame ("EventN") and the five event actions ("EactMstart" ...
 // "EactHilight"). Missing entries take their defaults; values are read leniently.
 #pragma once
@@ -9,8 +9,12 @@
 namespace velmora {
 
 ExtTriggerSettings LoadExtTrigger(const ProfileAccess &profile);
+// "Trig%d" and "Mask%d" for n = 0..7 in turn.
+void SaveExtTrigger(ProfileAccess &profile, const ExtTriggerSettings &settings);
 
 NoiseSettings LoadNoiseSettings(const ProfileAccess &profile);
+// Doho, Mst, Slv, Ctrl, Size, Data1 ... Data9, Point.
+void SaveNoiseSettings(ProfileAccess &profile, const NoiseSettings &settings);
 
 // The library's working words (`satisfied`, `sequencePos`) start at 0.
 EventActionTable LoadEventActions(const ProfileAccess &profile);

@@ -41,4 +41,16 @@ using EventActionTable = std::array<EventAction, kEventActionCount>;
 using TriggerTable = std::array<TriggerCondition, kTriggerConditionCount>;
 using SendFrameTable = std::array<SendFrame, kSendFrameCount>;
 
+// The program's copies of the bus conditions for its whole run. The three tables are the
+// master copies that the editors change and the default files carry between runs (all zero
+// until the start-up tick fills them); the external trigger and noise settings are working
+// copies of the profile, read afresh before their dialogs open.
+struct ConditionTables {
+    TriggerTable triggers{};
+    SendFrameTable frames{};
+    EventActionTable actions{};
+    ExtTriggerSettings extTrigger;
+    NoiseSettings noise;
+};
+
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "storedconditions.h"
 
+#include "conditionfiles.h"
 #include "conditionprofile.h"
 #include "conditionpush.h"
 
@@ -7,35 +8,51 @@ namespace velmora {
 
 void StoredConditions::cardOpened(const CardLink &card)
 {
-    extTrigger_ = LoadExtTrigger(profile_);
-    PushExtTrigger(card, extTrigger_);
-    noise_ = LoadNoiseSettings(profile_);
-    PushNoiseFrame(card, noise_);
+    tables_.extTrigger = LoadExtTrigger(profile_);
+    PushExtTrigger(card, tables_.extTrigger);
+    tables_.noise = LoadNoiseSettings(profile_);
+    PushNoiseFrame(card, tables_.noise);
 }
 
 void StoredConditions::startupLoad(const CardLink &card)
 {
-    eventActions_ = LoadEventActions(profile_);
+    tables_.actions = LoadEventActions(profile_);
     loaded_ = true;
-    PushEventActionTable(card, eventActions_);
-    PushTriggerTable(card, StartTriggerTable());
-    PushSendFrameTable(card, StartSendFrameTable());
+    PushEventActionTable(card, tables_.actions);
+    // A missing or unreadable default file leaves the start values.
+    tables_.triggers = StartTriggerTable();
+    (void)ReadTriggerFile(triggerSource_.empty() ? defaultTriggerFile() : triggerSource_,
+                         tables_.triggers);
+    PushTriggerTable(card, tables_.triggers);
+    tables_.frames = StartSendFrameTable();
+    (void)ReadFrameFile(defaultFrameFile(), tables_.frames);
+    PushSendFrameTable(card, tables_.frames);
 }
 
 void StoredConditions::exitSave()
 {
-    // Actions never loaded (the start-up tick did not come) would overwrite the stored ones
+    // Tables never loaded (the start-up tick did not come) would overwrite the stored ones
     // with zeros.
-    if (loaded_)
-        SaveEventActions(profile_, eventActions_);
+    defaultFilesWritten_ = false;
+    if (!loaded_)
+        return;
+    SaveEventActions(profile_, tables_.actions);
+    const bool triggers = WriteTriggerFile(defaultTriggerFile(), tables_.triggers);
+    const bool frames = WriteFrameFile(defaultFrameFile(), tables_.frames);
+    defaultFilesWritten_ = triggers && frames;
 }
 
 std::array<std::int32_t, 5> StoredConditions::eventActionEnables() const
 {
     std::array<std::int32_t, 5> enables{};
     for (int i = 0; i < kEventActionCount; ++i)
-        enables[static_cast<std::size_t>(i)] = eventActions_[static_cast<std::size_t>(i)].enable;
+        enables[static_cast<std::size_t>(i)] = tables_.actions[static_cast<std::size_t>(i)].enable;
     return enables;
+}
+
+bool StoredConditions::runCommand(int commandId)
+{
+    return commandHandler_ ? commandHandler_(commandId) : false;
 }
 
 }  // namespace velmora

@@ -42,6 +42,7 @@
 #include <QEventLoop>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 // Project
@@ -280,8 +281,10 @@ int main(int argc, char **argv)
 
     // The main window as the application object builds it, with the stored conditions of an
     // empty profile: the start-up tick hands the default event actions to the card.
+    // Its default condition files go to a folder of their own.
     MemoryProfile profile;
-    StoredConditions conditions(profile);
+    QTemporaryDir conditionFolder;
+    StoredConditions conditions(profile, conditionFolder.path().toStdString() + "/");
     CountingSink messages;
     MainDlgSetup setup;
     setup.card = &library->functions();

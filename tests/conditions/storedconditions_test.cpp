@@ -9,11 +9,13 @@
 #include "conditionprofile.h"
 #include "conditionpush.h"
 #include "storedconditions.h"
+#include "support/conditionfolder.h"
 #include "support/fakes.h"
 
 namespace velmora {
 namespace {
 
+using test::ConditionFolder;
 using test::FakeCard;
 using test::MapProfile;
 
@@ -27,10 +29,11 @@ protected:
         return link;
     }
 
+    ConditionFolder folder;
     MapProfile profile;
     FakeCard fake;
     CardFunctions functions = fake.functions();
-    StoredConditions conditions{profile};
+    StoredConditions conditions{profile, folder.prefix()};
 };
 
 TEST_F(StoredConditionsTest, FreshProfileSetsInputOneHighAndDisablesEveryInput)
