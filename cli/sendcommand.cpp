@@ -89,7 +89,9 @@ bool ReadSendSettings(const ParsedOptions &parsed, SendSettings &out, std::strin
     frame.slave = static_cast<std::uint16_t>(slave);
     frame.control = static_cast<std::uint8_t>(control);
     frame.size = static_cast<std::uint8_t>(data.size());
-    std::memcpy(frame.data, data.data(), data.size());
+    // An empty vector may hold no storage at all, and memcpy takes no null pointer.
+    if (!data.empty())
+        std::memcpy(frame.data, data.data(), data.size());
     frame.dataCount = static_cast<std::int32_t>(data.size());
     out.frame.intervalMs = static_cast<std::uint32_t>(interval);
     out.frame.sendCount = static_cast<std::uint32_t>(count);

@@ -19,9 +19,9 @@ struct ModeTiming {
 
 // The bus facts of the three modes (header and byte times as measured on real buses).
 constexpr ModeTiming Timings[3] = {
-    {159.0, 7300.0, 1590.0, 16},
-    {41.0, 2100.0, 410.0, 32},
-    {30.0, 1600.0, 300.0, 128},
+    {kBitTimeUs[0], 7300.0, 1590.0, 16},
+    {kBitTimeUs[1], 2100.0, 410.0, 32},
+    {kBitTimeUs[2], 1600.0, 300.0, 128},
 };
 
 // Field bits of the header after the start and broadcast bits: master 12 + parity, slave
@@ -322,6 +322,8 @@ void Bus::materialiseGenerators(std::uint64_t t)
                 fillData(p.data, g.def.data);
                 p.retriesLeft = scenario_.headerRetries;
                 pending_.push_back(std::move(p));
+            } else {
+                skipDroppedFrames(g, t);
             }
             // The next frame keeps to the period's grid; jitter only delays single frames.
             ++g.sentInCycle;
@@ -345,6 +347,35 @@ void Bus::materialiseGenerators(std::uint64_t t)
             g.nextUs = nominal + (g.def.jitterMs > 0 ? random_.below(Us(g.def.jitterMs) + 1) : 0);
         }
     }
+}
+
+void Bus::skipDroppedFrames(Generator &g, std::uint64_t t)
+{
+    // Frames whose grid time is at or before `last` are due by t whatever their jitter.
+    const std::uint64_t jitter = Us(g.def.jitterMs);
+    if (t < jitter)
+        return;
+    const std::uint64_t last = t - jitter;
+    const std::uint64_t period = std::max<std::uint64_t>(Us(g.def.periodMs), 1);
+    if (g.def.count > 0 && g.def.cycleMs > 0) {
+        const std::uint64_t cycle = std::max<std::uint64_t>(Us(g.def.cycleMs), 1);
+        if (last >= g.cycleStartUs + cycle) {
+            g.cycleStartUs += (last - g.cycleStartUs) / cycle * cycle;
+            g.sentInCycle = 0;
+        }
+    }
+    const std::uint64_t nominal = g.cycleStartUs + g.sentInCycle * period;
+    if (last <= nominal)
+        return;
+    std::uint64_t steps = (last - nominal) / period;
+    if (g.def.count > 0) {
+        steps = std::min<std::uint64_t>(steps, g.def.count - 1 - g.sentInCycle);
+        g.sentInCycle += static_cast<std::uint32_t>(steps);
+    } else {
+        g.cycleStartUs = nominal + steps * period;
+        g.sentInCycle = 0;
+    }
+    g.nextUs = g.cycleStartUs + g.sentInCycle * period;
 }
 
 bool Bus::chipAddressed(std::uint16_t to, bool broadcast) const

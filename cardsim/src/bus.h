@@ -96,6 +96,9 @@ private:
     void runTriggers(std::uint64_t t);
     void runFaults(std::uint64_t t);
     void materialiseGenerators(std::uint64_t t);
+    // The unit's queue is full, so the generator's frames due by t are dropped: moves its grid
+    // to the last of them in one step, however many frames (a long held line) that passes over.
+    void skipDroppedFrames(Generator &g, std::uint64_t t);
     void queueReplies(const BusFrame &frame, std::uint64_t endUs);
     void inputChanged(unsigned input, bool level);
     std::vector<std::uint8_t> makeData(const std::vector<DataByte> &bytes);

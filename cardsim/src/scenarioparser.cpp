@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -48,6 +49,9 @@ private:
     std::size_t pos_ = 0;
 };
 
+// Whether a number conversion took the whole token.
+bool TookAll(const std::string &t, const char *end) { return end == t.c_str() + t.size(); }
+
 unsigned long long ParseUnsigned(const std::string &t, int base, const std::string &what)
 {
     if (t.empty() || t[0] == '-' || t[0] == '+')
@@ -55,7 +59,7 @@ unsigned long long ParseUnsigned(const std::string &t, int base, const std::stri
     char *end = nullptr;
     errno = 0;
     const unsigned long long v = std::strtoull(t.c_str(), &end, base);
-    if (*end != '\0' || errno == ERANGE)
+    if (!TookAll(t, end) || errno == ERANGE)
         throw LineError{what + " '" + t + "' is not a number"};
     return v;
 }
@@ -72,10 +76,12 @@ double Millis(const std::string &t, const std::string &what)
 {
     char *end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
-    if (t.empty() || *end != '\0' || !std::isfinite(v))
+    if (t.empty() || !TookAll(t, end) || !std::isfinite(v))
         throw LineError{what + " '" + t + "' is not a number"};
     if (v < 0)
         throw LineError{what + " must not be negative"};
+    if (v > kMaxScenarioMs)
+        throw LineError{what + " '" + t + "' is above " + std::to_string(kMaxScenarioMs) + " ms"};
     return v;
 }
 
@@ -83,7 +89,7 @@ double Probability(const std::string &t, const std::string &what)
 {
     char *end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
-    if (t.empty() || *end != '\0' || !(v >= 0 && v <= 1))
+    if (t.empty() || !TookAll(t, end) || !(v >= 0 && v <= 1))
         throw LineError{what + " '" + t + "' must be a number from 0 to 1"};
     return v;
 }
@@ -174,8 +180,11 @@ public:
             s_.seed = ParseUnsigned(r.take("seed"), 0, "seed");
         } else if (d == "retry") {
             s_.retryMs = Millis(r.take("retry interval"), "retry interval");
-            s_.headerRetries = static_cast<unsigned>(
-                std::min<unsigned long long>(ParseUnsigned(r.take("retry count"), 10, "retry count"), 100));
+            const std::string t = r.take("retry count");
+            const auto retries = ParseUnsigned(t, 10, "retry count");
+            if (retries > kMaxHeaderRetries)
+                throw LineError{"retry count '" + t + "' must be 0 to " + std::to_string(kMaxHeaderRetries)};
+            s_.headerRetries = static_cast<unsigned>(retries);
         } else if (d == "unit") {
             unitLine(r);
         } else if (d == "errors") {
@@ -226,8 +235,14 @@ public:
     // Checks that need the whole file.
     void finish()
     {
-        for (std::size_t i = 0; i < s_.periodic.size(); ++i)
+        for (std::size_t i = 0; i < s_.periodic.size(); ++i) {
             sender(s_.periodic[i].from, periodicLines_[i]);
+            atLeastOneBit(s_.periodic[i].periodMs, "period", periodicLines_[i]);
+            if (s_.periodic[i].cycleMs > 0)
+                atLeastOneBit(s_.periodic[i].cycleMs, "cycle", periodicLines_[i]);
+        }
+        for (std::size_t i = 0; i < s_.triggerPulses.size(); ++i)
+            atLeastOneBit(s_.triggerPulses[i].periodMs, "period", pulseLines_[i]);
         for (std::size_t i = 0; i < s_.replies.size(); ++i)
             sender(s_.replies[i].by, replyLines_[i]);
         std::stable_sort(s_.triggerChanges.begin(), s_.triggerChanges.end(),
@@ -239,6 +254,19 @@ public:
     int currentLine = 0;
 
 private:
+    // A period shorter than one bit of the bus mode makes no sense on the bus, and one that
+    // rounds to no time at all would never let the simulated clock move on.
+    void atLeastOneBit(double ms, const char *what, int lineNo) const
+    {
+        const double bitMs = kBitTimeUs[s_.mode] / 1000.0;
+        if (ms < bitMs) {
+            char text[160];
+            std::snprintf(text, sizeof text, "%s %g ms is shorter than one bit of bus mode %u (%g ms)",
+                          what, ms, s_.mode, bitMs);
+            throw DeferredError{lineNo, text};
+        }
+    }
+
     void sender(std::uint16_t address, int lineNo)
     {
         const ScenarioUnit *u = s_.unit(address);
@@ -331,7 +359,11 @@ private:
             } else if (k == "start") {
                 f.startMs = Millis(r.take("start"), "start");
             } else if (k == "count") {
-                f.count = static_cast<std::uint32_t>(ParseUnsigned(r.take("count"), 10, "count"));
+                const std::string t = r.take("count");
+                const auto count = ParseUnsigned(t, 10, "count");
+                if (count > UINT32_MAX)
+                    throw LineError{"count '" + t + "' is above " + std::to_string(UINT32_MAX)};
+                f.count = static_cast<std::uint32_t>(count);
             } else if (k == "cycle") {
                 f.cycleMs = Millis(r.take("cycle"), "cycle");
             } else {
@@ -419,6 +451,7 @@ private:
         if (p.periodMs <= 0 || p.widthMs <= 0 || p.widthMs >= p.periodMs)
             throw LineError{"a pulse needs 0 < width < period"};
         s_.triggerPulses.push_back(p);
+        pulseLines_.push_back(currentLine);
     }
 
     void rawLine(const std::string &d, LineReader &r)
@@ -454,6 +487,7 @@ private:
     bool inRaw_ = false;
     std::vector<int> periodicLines_;
     std::vector<int> replyLines_;
+    std::vector<int> pulseLines_;
 };
 
 std::vector<std::string> Tokens(const std::string &line)
@@ -467,6 +501,22 @@ std::vector<std::string> Tokens(const std::string &line)
     return tokens;
 }
 
+// The next line of `text` from `pos`, without its end (LF, CR LF or a lone CR); false at the end.
+bool NextLine(const std::string &text, std::size_t &pos, std::string &line)
+{
+    if (pos >= text.size())
+        return false;
+    const std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) {
+        line.assign(text, pos, std::string::npos);
+        pos = text.size();
+        return true;
+    }
+    line.assign(text, pos, end - pos);
+    pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    return true;
+}
+
 }  // namespace
 
 bool ParseScenario(const std::string &text, const std::string &name, Scenario *scenario,
@@ -475,14 +525,15 @@ bool ParseScenario(const std::string &text, const std::string &name, Scenario *s
     Scenario s;
     s.name = name;
     Parser parser(s);
-    std::istringstream in(text);
+    std::size_t pos = 0;
     std::string line;
     int lineNo = 0, rawStart = 0;
     try {
-        while (std::getline(in, line)) {
+        while (NextLine(text, pos, line)) {
             ++lineNo;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+            // A NUL would end the text of a value early, and of a message too.
+            if (line.find('\0') != std::string::npos)
+                throw LineError{"the line holds a NUL character"};
             auto tokens = Tokens(line);
             if (tokens.empty())
                 continue;
@@ -512,15 +563,46 @@ bool ParseScenario(const std::string &text, const std::string &name, Scenario *s
 
 bool LoadScenarioFile(const std::string &path, Scenario *scenario, std::string *error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    const bool folder = std::filesystem::is_directory(path, ec);
+    std::ifstream in;
+    if (!folder)
+        in.open(path, std::ios::binary);
+    if (!in.is_open()) {
+        if (error)
+            *error = path + (folder ? ":0: cannot read the file (it is a folder)" : ":0: cannot read the file");
+        return false;
+    }
+    // Read up to one byte beyond the limit, so that a device without end (/dev/zero) or a
+    // huge file is refused instead of read for ever.
+    std::string text;
+    char chunk[1 << 16];
+    while (text.size() <= kMaxScenarioBytes && in) {
+        in.read(chunk, sizeof chunk);
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) {
         if (error)
             *error = path + ":0: cannot read the file";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseScenario(text.str(), path, scenario, error);
+    if (text.size() <= kMaxScenarioBytes)
+        return ParseScenario(text, path, scenario, error);
+    // A fault in the whole lines before the limit is reported first; else the line in which
+    // the limit falls.
+    const std::size_t lastEnd = text.find_last_of("\r\n", kMaxScenarioBytes - 1);
+    text.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+    Scenario ignored;
+    if (!ParseScenario(text, path, &ignored, error))
+        return false;
+    if (error) {
+        std::size_t pos = 0, line = 1;
+        for (std::string piece; NextLine(text, pos, piece);)
+            ++line;
+        *error = path + ":" + std::to_string(line) + ": the file is longer than " +
+                 std::to_string(kMaxScenarioBytes) + " bytes";
+    }
+    return false;
 }
 
 }  // namespace cardsim

@@ -1,5 +1,6 @@
 // The simulated bus as the card records it: field encoding, timing of the modes, errors,
 // retries, arbitration, replies, overflow, external trigger, noise and the raw field list.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -224,6 +225,29 @@ TEST(BusFrames, ErrorRatesShowUpAsMarkedFields)
     EXPECT_NEAR(timing / double(frames), 0.1, 0.04);
     EXPECT_GT(ack, frames / 10);  // not acknowledged data and headers, and absent retries
     EXPECT_GT(resent, frames / 20);
+}
+
+TEST(BusFrames, ALongHeldLineDropsTheFramesDueMeanwhileInOneStep)
+{
+    // A frame every 50 us held back for a million seconds: 2 * 10^13 frames fall due while the
+    // line is held; all but the unit's eight waiting ones are dropped, however many they are.
+    auto card = Card(std::string(TwoUnits) +
+                     "every 0.05 from 440 to 190 data 01 start 2\n"
+                     "every 100 from 190 to 440 data 02 count 3 cycle 1000 start 5\n"
+                     "fault 1 hold 1000000000\n");
+    constexpr std::uint64_t heldUntil = 1'000'000'001'000ull;
+    card->advanceUs(heldUntil + 300'000);
+    const auto log = card->busLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0].startUs, heldUntil);
+    // The cycling unit keeps its grid: the second and third frame of the group that follows
+    // the hold (5 ms past a whole second) start on time, after the frame on the bus at most.
+    for (const std::uint64_t due : {heldUntil + 104'000, heldUntil + 204'000}) {
+        SCOPED_TRACE(due);
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const BusFrame &f) {
+            return f.from == 0x190 && f.startUs >= due && f.startUs < due + 3'000;
+        }));
+    }
 }
 
 TEST(CardCapture, NothingIsRecordedWhileStoppedOrInAnotherMode)

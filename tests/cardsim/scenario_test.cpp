@@ -1,5 +1,7 @@
 // The scenario format: refusals with their file and line, the shipped scenarios, and the
 // built-in default.
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -13,8 +15,9 @@ namespace {
 
 TEST(ScenarioParser, RefusesBadLinesNamingFileAndLine)
 {
+    using namespace std::string_literals;
     struct Case {
-        const char *text;
+        std::string text;
         const char *message;
     } cases[] = {
         {"mode 3\n", "bus.scn:1: bus mode must be 0, 1 or 2"},
@@ -55,6 +58,30 @@ TEST(ScenarioParser, RefusesBadLinesNamingFileAndLine)
         {"raw\npause 4\nend\n", "bus.scn:2: unknown raw item 'pause' (field, gap, overflow or end)"},
         {"mode 1\nraw\nfield 0 1 0 0\n", "bus.scn:2: raw section not closed with 'end'"},
         {"end\n", "bus.scn:1: 'end' without 'raw'"},
+        // Values that would stall or overflow the simulated bus.
+        {"unit 110 a\nevery 0.0001 from 110\n",
+         "bus.scn:2: period 0.0001 ms is shorter than one bit of bus mode 1 (0.041 ms)"},
+        {"unit 110 a\nevery 0.1 from 110\nmode 0\n",
+         "bus.scn:2: period 0.1 ms is shorter than one bit of bus mode 0 (0.159 ms)"},
+        {"pulse 1 every 0.0004 width 0.0001\n",
+         "bus.scn:1: period 0.0004 ms is shorter than one bit of bus mode 1 (0.041 ms)"},
+        {"unit 110 a\nevery 10 from 110 count 1 cycle 0.0001\n",
+         "bus.scn:2: cycle 0.0001 ms is shorter than one bit of bus mode 1 (0.041 ms)"},
+        {"fault 0 hold 1e12\n", "bus.scn:1: hold time '1e12' is above 1000000000 ms"},
+        {"pulse 1 every 1e18 width 1\n", "bus.scn:1: period '1e18' is above 1000000000 ms"},
+        {"unit 110 a\nevery 1e18 from 110\n", "bus.scn:2: period '1e18' is above 1000000000 ms"},
+        {"input 1e10 1 1\n", "bus.scn:1: time '1e10' is above 1000000000 ms"},
+        {"unit 110 a\nevery 10 from 110 jitter inf\n", "bus.scn:2: jitter 'inf' is not a number"},
+        {"unit 110 a\nevery nan from 110\n", "bus.scn:2: period 'nan' is not a number"},
+        {"unit 110 a\nevery 10 from 110 count 4294967297\n",
+         "bus.scn:2: count '4294967297' is above 4294967295"},
+        {"seed 18446744073709551616\n", "bus.scn:1: seed '18446744073709551616' is not a number"},
+        {"retry 25 1000\n", "bus.scn:1: retry count '1000' must be 0 to 100"},
+        {"unit 110 a\nevery 6\0" "1234 from 110\n"s,
+         "bus.scn:2: the line holds a NUL character"},
+        // Lines end at a lone CR too.
+        {"mode 1\rmode 2\rmode 7\r", "bus.scn:3: bus mode must be 0, 1 or 2"},
+        {"mode 1\r\n\r\nmode 7\r\n", "bus.scn:3: bus mode must be 0, 1 or 2"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -127,6 +154,54 @@ TEST(ScenarioParser, ReadsEveryDirective)
     EXPECT_EQ(s.raw[2].kind, RawItem::Kind::Overflow);
 }
 
+TEST(ScenarioParser, KeepsWhatEachLineMeans)
+{
+    const char *text =
+        "unit 190 head\n"
+        "unit 440 amp\n"
+        "retry 0 100\n"
+        "every 0.041 from 190\n"
+        "reply by 440 from any control any answer delay 6\n"
+        "reply by 190 from 440 control 3 answer delay 0 1000000000\n"
+        "input 900 1 1\n"
+        "input 100 2 1\n"
+        "input 900 3 0\n"
+        "input 100 4 0\n"
+        "fault 700 code 7\n"
+        "fault 50 hold 2.5\n"
+        "fault 700 code 5\n";
+    Scenario s;
+    std::string error;
+    ASSERT_TRUE(ParseScenario(text, "m.scn", &s, &error)) << error;
+    EXPECT_EQ(s.headerRetries, 100u);
+    EXPECT_DOUBLE_EQ(s.retryMs, 0);
+    ASSERT_EQ(s.periodic.size(), 1u);
+    EXPECT_DOUBLE_EQ(s.periodic[0].periodMs, 0.041);  // one bit of mode 1 is the shortest
+    ASSERT_EQ(s.replies.size(), 2u);
+    // "any" leaves the requester and control bits open; one delay value is both bounds.
+    EXPECT_FALSE(s.replies[0].from.has_value());
+    EXPECT_FALSE(s.replies[0].control.has_value());
+    EXPECT_DOUBLE_EQ(s.replies[0].delayMinMs, 6);
+    EXPECT_DOUBLE_EQ(s.replies[0].delayMaxMs, 6);
+    EXPECT_EQ(s.replies[1].from, 0x440);
+    EXPECT_EQ(s.replies[1].control, 0x3);
+    EXPECT_DOUBLE_EQ(s.replies[1].delayMaxMs, 1e9);
+    // Input changes and faults come in time order; those at the same time keep the file's.
+    ASSERT_EQ(s.triggerChanges.size(), 4u);
+    const unsigned inputs[] = {2, 4, 1, 3};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(s.triggerChanges[i].input, inputs[i]) << i;
+    EXPECT_DOUBLE_EQ(s.triggerChanges[0].atMs, 100);
+    EXPECT_TRUE(s.triggerChanges[0].level);
+    EXPECT_FALSE(s.triggerChanges[1].level);
+    ASSERT_EQ(s.faults.size(), 3u);
+    EXPECT_DOUBLE_EQ(s.faults[0].atMs, 50);
+    EXPECT_DOUBLE_EQ(s.faults[0].holdMs, 2.5);
+    EXPECT_EQ(s.faults[1].code, 7);
+    EXPECT_EQ(s.faults[2].code, 5);
+    EXPECT_DOUBLE_EQ(s.faults[2].atMs, 700);
+}
+
 std::string ReadFile(const std::string &path)
 {
     std::ifstream in(path);
@@ -151,13 +226,55 @@ TEST(ShippedScenarios, AllLoad)
     }
 }
 
-TEST(ShippedScenarios, CreateRefusesAMissingOrBadFile)
+class ScenarioFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velmora_scenarioXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string write(const std::string &name, const std::string &text)
+    {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::string dir_;
+};
+
+TEST_F(ScenarioFiles, CreateRefusesAMissingFolderBadOrEndlessFile)
 {
-    SimOptions o;
-    o.scenarioPath = "/nonexistent/bus.scn";
+    const std::string bad = write("bad.scn", "mode 1\r\nunit 110 a\r\nevery 0 from 110\r\n");
+    // A valid start, then a line that runs past the size limit.
+    const std::string huge = write("huge.scn", "mode 1\n# " + std::string(kMaxScenarioBytes, 'x'));
+    struct Case {
+        std::string path, message;
+    } cases[] = {
+        {"/nonexistent/bus.scn", "/nonexistent/bus.scn:0: cannot read the file"},
+        {dir_, dir_ + ":0: cannot read the file (it is a folder)"},
+        {bad, bad + ":3: period must be above 0"},
+        {huge, huge + ":2: the file is longer than 16777216 bytes"},
+        {"/dev/zero", "/dev/zero:1: the file is longer than 16777216 bytes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        SimOptions o;
+        o.scenarioPath = c.path;
+        std::string error;
+        EXPECT_FALSE(SimCard::create(o, &error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
+TEST_F(ScenarioFiles, AFileUpToTheLimitLoads)
+{
+    const std::string path = write("big.scn", "mode 2\n# " + std::string(kMaxScenarioBytes - 10, 'x'));
+    Scenario s;
     std::string error;
-    EXPECT_FALSE(SimCard::create(o, &error));
-    EXPECT_EQ(error, "/nonexistent/bus.scn:0: cannot read the file");
+    EXPECT_TRUE(LoadScenarioFile(path, &s, &error)) << error;
+    EXPECT_EQ(s.mode, 2u);
 }
 
 }  // namespace

@@ -3,12 +3,23 @@
 // The text format is described in scenarios/README.md.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace cardsim {
+
+// Every time in a scenario (milliseconds) is at most this, about eleven and a half days, so
+// that the bus's microsecond values and their sums stay far from overflow.
+constexpr long long kMaxScenarioMs = 1'000'000'000;
+// One bit on the bus in modes 0, 1 and 2 (microseconds): no period of a scenario is shorter.
+constexpr double kBitTimeUs[3] = {159.0, 41.0, 30.0};
+// At most this many header retries.
+constexpr unsigned kMaxHeaderRetries = 100;
+// Scenario files are read up to this size.
+constexpr std::size_t kMaxScenarioBytes = std::size_t(16) << 20;
 
 // A destination that stands for the card's own address as its chip is set up at send time.
 constexpr std::uint16_t CardAddress = 0x1000;
@@ -108,9 +119,12 @@ struct Scenario {
 };
 
 // Parses scenario text; on a fault returns false with *error = "NAME:LINE: what is wrong".
+// Lines end at LF, CR LF or a lone CR.
 bool ParseScenario(const std::string &text, const std::string &name, Scenario *scenario,
                    std::string *error);
-// Reads and parses a file; "NAME:0: cannot read the file" when it cannot be read.
+// Reads and parses a file; "NAME:0: cannot read the file" when it cannot be read (or is a
+// folder), and "NAME:LINE: ..." at the line where a file longer than kMaxScenarioBytes goes
+// beyond that size.
 bool LoadScenarioFile(const std::string &path, Scenario *scenario, std::string *error);
 // The built-in default scenario's text (also shipped as scenarios/default.scn).
 const std::string &DefaultScenarioText();
