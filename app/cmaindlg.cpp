@@ -20,6 +20,7 @@
 #include "qtmessagesink.h"
 #include "tracefilemenucommands.h"
 #include "ui_cmaindlg.h"
+#include "windowplacementkeeper.h"
 
 namespace velmora {
 
@@ -99,6 +100,8 @@ CMainDlg::CMainDlg(const MainDlgSetup &setup)
     };
     links.showMacroWindow = [this] { ShowMacroWindow(); };
     traceWindow_ = std::make_unique<CTraceDlg>(links, this);
+    // Shown again, the trace window stays where the user left it.
+    new WindowPlacementKeeper(traceWindow_.get());
     session_ = std::make_unique<CaptureSession>(state_, card_, traceWindow_->traceList(),
                                                 *traceWindow_, static_cast<SessionShell &>(*this),
                                                 *setup_.messages);

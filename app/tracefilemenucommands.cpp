@@ -1,6 +1,7 @@
 #include "tracefilemenucommands.h"
 
 #include "filepath.h"
+#include "replacecheck.h"
 #include "tracefilecommands.h"
 #include "tracelistloadsink.h"
 #include "tracelistmodel.h"
@@ -55,7 +56,12 @@ void TraceFileMenuCommands::Save()
     const std::optional<ChosenFile> chosen = links_.files->chooseFile(Request(true, kSaveFileTypes));
     if (!chosen)
         return;
-    // The list as it is now: a capture may have gone on while the dialog was open.
+    // The file that will be written, after the extension rule, may hold an earlier trace.
+    const SaveTarget target =
+        ChooseSaveTarget(chosen->path, FileExtension(chosen->path), chosen->fileType);
+    if (!MayWriteFile(*links_.messages, MessageOwner::MainWindow, target.path))
+        return;
+    // The list as it is now: a capture may have gone on while the dialogs were open.
     const TraceListSource trace(links_.list->records());
     const SaveOutcome outcome =
         SaveTrace(trace, chosen->path, FileExtension(chosen->path), chosen->fileType);

@@ -38,7 +38,8 @@ public:
     explicit TraceFileMenuCommands(const Links &links) : links_(links) {}
 
     // "No Frame!!" for an empty trace; else the save dialog, then the trace data file, the
-    // old trace file or the text log by the chosen name's extension and file type.
+    // old trace file or the text log by the chosen name's extension and file type. A file of
+    // that name is replaced only when the user answers Yes to the question.
     void Save();
     // "Monitor Starting!!" while monitoring; else the open dialog, then the trace list is
     // emptied and filled from the file (each new item selected when Auto Scroll is on), and

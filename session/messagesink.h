@@ -14,9 +14,13 @@ enum class MessageOwner {
 
 class MessageSink {
 public:
+    enum class Answer { Yes, No };
+
     virtual ~MessageSink() = default;
     // Shows `text` with an OK button and returns when the user has closed it.
     virtual void showMessage(MessageOwner owner, const std::string &text) = 0;
+    // Asks `text` with Yes and No buttons; closing the box any other way answers No.
+    virtual Answer askYesNo(MessageOwner owner, const std::string &text) = 0;
 };
 
 }  // namespace velmora

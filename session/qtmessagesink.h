@@ -1,5 +1,7 @@
-// Message boxes on Qt: modal, OK only. Owned boxes carry the program's name as caption; the
-// system boxes have no owner and the system's default error caption.
+// Message boxes on Qt: modal, OK only or Yes/No. Owned boxes carry the program's name as
+// caption and open centred on their owner; the system boxes have no owner and the system's
+// default error caption. Every box is wide enough for its caption to show whole in the title
+// bar, which a window manager elides otherwise.
 #pragma once
 
 #include <QPointer>
@@ -19,11 +21,20 @@ public:
         traceWindow_ = traceWindow;
     }
     void showMessage(MessageOwner owner, const std::string &text) override;
+    Answer askYesNo(MessageOwner owner, const std::string &text) override;
 
 private:
+    QWidget *ownerWindow(MessageOwner owner) const;
+
     // The trace window goes before the main window (at exit or after a fatal report).
     QPointer<QWidget> mainWindow_;
     QPointer<QWidget> traceWindow_;
 };
+
+// The room a title bar takes besides its caption: the window icon and the buttons.
+inline constexpr int kTitleBarAllowance = 160;
+
+// The least width of a box whose caption is `caption`, in the title bar's (bold) font.
+int MessageBoxMinimumWidth(const QString &caption);
 
 }  // namespace velmora

@@ -85,6 +85,11 @@ class CountingSink : public MessageSink {
 public:
     std::map<std::string, int> shown;
     void showMessage(MessageOwner, const std::string &text) override { ++shown[text]; }
+    Answer askYesNo(MessageOwner, const std::string &text) override
+    {
+        ++shown[text];
+        return Answer::No;
+    }
 };
 
 struct Options {

@@ -140,6 +140,11 @@ private:
     void destroyMacroWindow() override {}
     void endMainWindow(int) override {}
     void showMessage(MessageOwner, const std::string &text) override { ++messages_[text]; }
+    Answer askYesNo(MessageOwner, const std::string &text) override
+    {
+        ++messages_[text];
+        return Answer::No;
+    }
 };
 
 // Nanoseconds per record of each thousand records stored.

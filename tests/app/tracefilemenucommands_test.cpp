@@ -182,6 +182,7 @@ TEST_F(TraceFileMenu, OldTraceFileWarnsOfFramesItsColumnsCannotHold)
         list.appendRecord(Frame(1, 100));
         list.appendRecord(odd);
         messages.shown.clear();
+        fs::remove(path("old.iel"));
         files.answer(path("old"), 2);
         commands->Save();
         EXPECT_EQ(messages.texts(),
@@ -196,6 +197,43 @@ TEST_F(TraceFileMenu, OldTraceFileWarnsOfFramesItsColumnsCannotHold)
     commands->Save();
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_TRUE(fs::exists(path("data.ie2")));
+}
+
+TEST_F(TraceFileMenu, SaveAsksBeforeReplacingTheFileItWillWrite)
+{
+    fill(2);
+    const std::string earlier = "TRC2\r\nan earlier trace\r\n";
+    WriteWhole(path("run1.ie2"), earlier);
+    using Answer = MessageSink::Answer;
+    // Typed run1.iel with the type "Trace Data(*.ie2)": the file written would be run1.ie2.
+    const std::string question = "run1.ie2 already exists. Replace it?";
+
+    messages.answers = {Answer::No};
+    files.answer(path("run1.iel"), 1);
+    commands->Save();
+    ASSERT_EQ(messages.asked.size(), 1u);
+    EXPECT_EQ(messages.asked[0], std::make_pair(MessageOwner::MainWindow, question));
+    EXPECT_EQ(ReadWhole(path("run1.ie2")), earlier) << "No writes nothing";
+    EXPECT_FALSE(fs::exists(path("run1.iel")));
+    EXPECT_TRUE(messages.shown.empty());
+
+    messages.asked.clear();
+    messages.answers = {Answer::Yes};
+    files.answer(path("run1.iel"), 1);
+    // A capture goes on while the question is open: the file holds the list as it is then.
+    messages.whileOpen = [this](const std::string &) { list.appendRecord(Frame(3, 300)); };
+    commands->Save();
+    ASSERT_EQ(messages.asked.size(), 1u);
+    EXPECT_EQ(ReadWhole(path("run1.ie2")), expectedFile(TraceFileFormat::Data, Records(list)));
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_TRUE(messages.shown.empty());
+
+    // A name nothing holds yet: no question.
+    messages.asked.clear();
+    files.answer(path("run2"), 3);
+    commands->Save();
+    EXPECT_TRUE(messages.asked.empty());
+    EXPECT_TRUE(fs::exists(path("run2.txt")));
 }
 
 TEST_F(TraceFileMenu, LoadWhileMonitoringLeavesTheTraceAsItIs)

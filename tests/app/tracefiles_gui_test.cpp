@@ -443,9 +443,11 @@ TEST_F(TraceFilesGui, TheProgramsOwnFileDialogsOfferTheTypesAndReportTheChosenOn
     EXPECT_EQ(seen.owner, &p->main());
     EXPECT_EQ(ReadWhole(path("run1.iel")), oldFile);
 
-    // Saving over that file again replaces it without asking (a question would be a message
-    // box over the dialog; it is counted and answered with Yes so the test goes on).
+    // Saving over that file again: the dialog itself does not ask (a question of its own would
+    // be a message box over it; it is counted and answered with Yes so the test goes on); the
+    // program asks once through its message seam, and Yes replaces the file.
     WriteWhole(path("run1.iel"), "stale");
+    messages.answers = {MessageSink::Answer::Yes};
     int questions = 0;
     QPointer<QTimer> questionWatch;
     opened = WhenModal<QFileDialog>([&](QFileDialog &dialog) {
@@ -460,6 +462,8 @@ TEST_F(TraceFilesGui, TheProgramsOwnFileDialogsOfferTheTypesAndReportTheChosenOn
     ASSERT_TRUE(*opened);
     delete questionWatch.data();
     EXPECT_EQ(questions, 0);
+    ASSERT_EQ(messages.asked.size(), 1u);
+    EXPECT_EQ(messages.asked[0].second, "run1.iel already exists. Replace it?");
     EXPECT_EQ(ReadWhole(path("run1.iel")), oldFile);
 
     // Load: a pattern typed in the name box chooses the type and keeps the dialog open; then

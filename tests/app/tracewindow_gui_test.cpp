@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QWindow>
 
 #include "support/programdriver.h"
 
@@ -174,6 +175,33 @@ TEST_F(TraceWindowGui, ClosingTheWindowWhileMonitoringStopsTheCaptureAndKeepsThe
     EXPECT_TRUE(p->traceControl(1019)->isEnabled());
     EXPECT_TRUE(p->traceControl(1021)->isEnabled());
     EXPECT_FALSE(p->traceControl(1022)->isEnabled());
+}
+
+TEST_F(TraceWindowGui, ClosedAndShownAgainTheWindowStaysWhereTheUserLeftIt)
+{
+    auto p = startSteady();
+    p->mainButton(command::TraceButton)->click();
+    CTraceDlg &trace = *p->trace();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trace));
+    QWidget *list = p->traceControl<QWidget>(1001);
+    const int listWidth = list->width();
+    // Dragged to the left edge and made larger through the window manager.
+    const QRect userGeometry(QPoint(10, 30), trace.size() + QSize(40, 30));
+    trace.windowHandle()->setGeometry(userGeometry);
+    ASSERT_TRUE(WaitFor([&] { return trace.geometry() == userGeometry; }))
+        << trace.geometry().x() << "," << trace.geometry().y() << " " << trace.width() << "x"
+        << trace.height() << " wanted " << userGeometry.width() << "x" << userGeometry.height();
+
+    for (int round = 0; round < 2; ++round) {
+        p->clickTrace(1037);
+        ASSERT_FALSE(trace.isVisible());
+        p->mainButton(command::TraceButton)->click();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&trace));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(trace.geometry(), userGeometry) << "round " << round;
+    }
+    // The list took the extra room of the larger window.
+    EXPECT_EQ(list->width(), listWidth + 40);
 }
 
 TEST_F(TraceWindowGui, TheWindowsChoicesComeBackAtTheNextStart)

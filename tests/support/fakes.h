@@ -38,6 +38,9 @@ public:
 class RecordingSink : public MessageSink {
 public:
     std::vector<std::pair<MessageOwner, std::string>> shown;
+    // The Yes/No questions asked, and the answers given in turn (none left: No).
+    std::vector<std::pair<MessageOwner, std::string>> asked;
+    std::deque<Answer> answers;
     // Runs while the box is open, as the nested loop of a real box would.
     std::function<void(const std::string &)> whileOpen;
 
@@ -46,6 +49,17 @@ public:
         shown.emplace_back(owner, text);
         if (whileOpen)
             whileOpen(text);
+    }
+    Answer askYesNo(MessageOwner owner, const std::string &text) override
+    {
+        asked.emplace_back(owner, text);
+        if (whileOpen)
+            whileOpen(text);
+        if (answers.empty())
+            return Answer::No;
+        const Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
     std::vector<std::string> texts() const
     {
