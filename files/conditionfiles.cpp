@@ -125,7 +125,7 @@ ConditionFileRead ReadConditionFile(TextFileReader &file, std::string_view heade
     }
     std::string line;
     while (ReadRecordLine(file, line)) {
-        if (!readLine(line, table) && !line.empty())
+        if (!readLine(line, table) && line.find_first_not_of(" \t") != std::string::npos)
             ++result.skippedLines;
     }
     return result;

@@ -32,7 +32,7 @@ enum class ConditionFileStatus {
 
 struct ConditionFileRead {
     ConditionFileStatus status = ConditionFileStatus::Read;
-    std::size_t skippedLines = 0;  // non-empty lines without a usable index
+    std::size_t skippedLines = 0;  // lines with text but without a usable index
     bool ok() const { return status == ConditionFileStatus::Read; }
 };
 

@@ -107,6 +107,8 @@ public:
     std::function<void()> onClose;  // called by BQ_Close before it records
     std::vector<std::pair<std::int32_t, EventAction>> eventActions;  // BQ_SetEventAction
     std::vector<FrameRecord> noiseFrames;                            // BQ_SetError
+    std::vector<std::pair<std::int32_t, TriggerCondition>> trigConditions;  // BQ_SetTrigCondition
+    std::vector<std::pair<std::int32_t, SendFrame>> sendFrames;             // BQ_SetSendFrame
 
     FakeCard() { current() = this; }
     ~FakeCard() { current() = nullptr; }
@@ -182,10 +184,12 @@ public:
             return record("SetEventAction " + std::to_string(index));
         };
         f.SetTrigCondition = [](CardSession *, std::int32_t index,
-                                const TriggerCondition *) -> std::int32_t {
+                                const TriggerCondition *c) -> std::int32_t {
+            current()->trigConditions.emplace_back(index, *c);
             return record("SetTrigCondition " + std::to_string(index));
         };
-        f.SetSendFrame = [](CardSession *, std::int32_t index, const SendFrame *) -> std::int32_t {
+        f.SetSendFrame = [](CardSession *, std::int32_t index, const SendFrame *frame) -> std::int32_t {
+            current()->sendFrames.emplace_back(index, *frame);
             return record("SetSendFrame " + std::to_string(index));
         };
         f.GetHWVer = [](CardSession *, std::uint8_t *a, std::uint8_t *b) -> std::int32_t {
