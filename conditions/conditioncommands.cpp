@@ -5,6 +5,7 @@
 #include "conditionprofile.h"
 #include "conditionpush.h"
 #include "filepath.h"
+#include "replacecheck.h"
 #include "tracefilecommands.h"
 
 namespace velmora {
@@ -156,7 +157,10 @@ void ConditionFileCommands::saveTriggers()
         ConditionFileRequest(true, kTriggerFileInitialName, kTriggerFileTypeName));
     if (!chosen)
         return;
-    if (!WriteTriggerFile(SetFileExtension(chosen->path, "trd"), links_.tables->triggers))
+    const std::string path = SetFileExtension(chosen->path, "trd");
+    if (!MayWriteFile(*links_.messages, MessageOwner::MainWindow, path))
+        return;
+    if (!WriteTriggerFile(path, links_.tables->triggers))
         show(kFileOpenErrorMessage);
 }
 
@@ -166,7 +170,10 @@ void ConditionFileCommands::saveFrames()
         ConditionFileRequest(true, kFrameFileInitialName, kFrameFileTypeName));
     if (!chosen)
         return;
-    if (!WriteFrameFile(SetFileExtension(chosen->path, "frd"), links_.tables->frames))
+    const std::string path = SetFileExtension(chosen->path, "frd");
+    if (!MayWriteFile(*links_.messages, MessageOwner::MainWindow, path))
+        return;
+    if (!WriteFrameFile(path, links_.tables->frames))
         show(kFileOpenErrorMessage);
 }
 

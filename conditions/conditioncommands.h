@@ -77,8 +77,9 @@ public:
     // Frame Load while frames are being sent is refused before the file dialog opens with
     // "Frame Starting!!", and the table stays as it is: the card reads it while sending.
     void loadFrames();
-    // Save: the chosen name with the extension "trd" / "frd"; "File open error!!" when the
-    // file cannot be written.
+    // Save: the chosen name with the extension "trd" / "frd"; a file already there is
+    // replaced only when the user says so; "File open error!!" when the file cannot be
+    // written.
     void saveTriggers();
     void saveFrames();
 

@@ -285,6 +285,22 @@ TEST_F(ConditionCommandsTest, SaveSetsTheExtensionAndReportsAFileThatCannotBeWri
     EXPECT_FALSE(fileCommands.run(32783)) << "the trace files are not ours";
 }
 
+TEST_F(ConditionCommandsTest, SaveAsksBeforeItReplacesAFile)
+{
+    const std::string path = folder.file("cond.trd");
+    test::WriteWholeFile(path, "keep");
+    files.answer(folder.file("cond.txt"));  // becomes cond.trd
+    fileCommands.saveTriggers();
+    ASSERT_EQ(messages.asked.size(), 1u);
+    EXPECT_EQ(messages.asked[0].second, "cond.trd already exists. Replace it?");
+    EXPECT_EQ(test::ReadWholeFile(path), "keep") << "No keeps the file";
+    messages.answers.push_back(MessageSink::Answer::Yes);
+    files.answer(path);
+    fileCommands.saveTriggers();
+    EXPECT_EQ(test::ReadWholeFile(path).substr(0, 4), "TRD2");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 // --- The default files kept between runs ---
 
 class DefaultFilesTest : public ::testing::Test {
