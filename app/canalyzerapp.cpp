@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include "cardlibrary.h"
 #include "cmaindlg.h"
+#include "conditioneditors.h"
 #include "ctracedlg.h"
 #include "iniprofile.h"
 #include "initdialogvalues.h"
@@ -74,9 +76,26 @@ std::unique_ptr<CMainDlg> CAnalyzerApp::createMainWindow()
     // The start-up errors have no owner; the owned boxes need the windows, which exist only
     // once the main window has initialised.
     auto dialog = std::make_unique<CMainDlg>(setup);
+    wireConditionEditors(*dialog, *setup.messages);
     if (ownMessages_)
         ownMessages_->setOwners(dialog.get(), dialog->traceWindow());
     return dialog;
+}
+
+void CAnalyzerApp::wireConditionEditors(CMainDlg &dialog, MessageSink &messages)
+{
+    ConditionLinks links;
+    links.tables = &conditions_->tables();
+    links.profile = profile_.get();
+    links.state = &dialog.traceState();
+    links.card = &dialog.card();
+    links.messages = &messages;
+    links.files = dialog.fileChooser();
+    // The editors live as long as the main window that owns their dialogs.
+    QPointer<ConditionEditors> editors = new ConditionEditors(links, &dialog);
+    conditions_->setCommandHandler([editors](int commandId) {
+        return editors && editors->run(commandId);
+    });
 }
 
 int CAnalyzerApp::run()

@@ -51,6 +51,9 @@ public:
     const std::string &card() const { return card_; }
 
 private:
+    // The condition commands of `dialog` open the editors on the stored conditions.
+    void wireConditionEditors(CMainDlg &dialog, MessageSink &messages);
+
     Parts parts_;
     ProgramOptions options_;
     std::string card_;

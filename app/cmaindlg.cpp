@@ -110,6 +110,7 @@ CMainDlg::CMainDlg(const MainDlgSetup &setup)
         ownFiles_ = std::make_unique<QtFileChooser>(this);
         files = ownFiles_.get();
     }
+    files_ = files;
     TraceFileMenuCommands::Links fileLinks;
     fileLinks.state = &state_;
     fileLinks.list = &traceWindow_->traceList();

@@ -76,6 +76,8 @@ public:
     const MainCommandState &commandState() const { return commands_; }
     QMenuBar *menuBar() const { return menuBar_; }
     QAction *action(int commandId) const;
+    // Where the main window's file commands ask for a file name.
+    FileChooser *fileChooser() const { return files_; }
 
     void ShowMacroWindow();
     void ShowVersionInfo();
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<CTraceDlg> traceWindow_;
     std::unique_ptr<CaptureSession> session_;
     std::unique_ptr<QtFileChooser> ownFiles_;
+    FileChooser *files_ = nullptr;
     std::unique_ptr<TraceFileMenuCommands> traceFiles_;
     MainCommandState commands_;
     QTimer startupTimer_;

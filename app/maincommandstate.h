@@ -6,40 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include "commandnumbers.h"
 #include "messagenumbers.h"
 
 namespace velmora {
-
-namespace command {
-inline constexpr int TraceButton = 1038;
-inline constexpr int TriggerButton = 1039;
-inline constexpr int FrameButton = 1040;
-inline constexpr int EventActionButton = 1041;
-inline constexpr int EventEButton = 1042;
-inline constexpr int EventNButton = 1043;
-inline constexpr int MacroButton = 1044;
-
-inline constexpr int Exit = 57665;
-inline constexpr int TriggerLoad = 32779;
-inline constexpr int TriggerSave = 32780;
-inline constexpr int FrameLoad = 32781;
-inline constexpr int FrameSave = 32782;
-inline constexpr int TraceLoad = 32785;
-inline constexpr int TraceSave = 32783;
-inline constexpr int MacroMenu = 32784;
-inline constexpr int TriggerConditions = 32772;
-inline constexpr int FrameConditions = 32773;
-inline constexpr int EventActions = 32774;
-inline constexpr int ExternalTrigger = 32775;
-inline constexpr int NoiseSetting = 32776;
-inline constexpr int TraceMenu = 32777;
-inline constexpr int VersionInformation = 16;
-
-inline constexpr std::array<int, 7> Buttons = {1038, 1039, 1040, 1041, 1042, 1043, 1044};
-inline constexpr std::array<int, 15> MenuItems = {57665, 32772, 32773, 32774, 32775,
-                                                  32776, 32777, 32779, 32780, 32781,
-                                                  32782, 32783, 32784, 32785, 16};
-}  // namespace command
 
 class MainCommandState {
 public:

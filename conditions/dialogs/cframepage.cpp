@@ -1,0 +1,43 @@
+#include "cframepage.h"
+
+#include "qttext.h"
+#include "ui_cframepage.h"
+
+namespace velmora {
+
+CFramePage::CFramePage(SendFrameTable &table, QWidget *parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::CFramePage>()), logic_(table)
+{
+    ui_->setupUi(this);
+}
+
+CFramePage::~CFramePage() = default;
+
+void CFramePage::LoadCondition(int index)
+{
+    const FramePageControls c = logic_.loadCondition(index);
+    (c.normal ? ui_->normalRadio : ui_->broadRadio)->setChecked(true);
+    ui_->masterEdit->setText(ToQt(c.master));
+    ui_->slaveEdit->setText(ToQt(c.slave));
+    ui_->controlEdit->setText(ToQt(c.control));
+    ui_->sizeEdit->setText(ToQt(c.size));
+    ui_->dataEdit->setText(ToQt(c.data));
+    ui_->intervalEdit->setText(ToQt(c.interval));
+    ui_->countEdit->setText(ToQt(c.count));
+}
+
+void CFramePage::StoreCondition()
+{
+    FramePageControls c;
+    c.normal = ui_->normalRadio->isChecked();
+    c.master = FromEdit(ui_->masterEdit);
+    c.slave = FromEdit(ui_->slaveEdit);
+    c.control = FromEdit(ui_->controlEdit);
+    c.size = FromEdit(ui_->sizeEdit);
+    c.data = FromEdit(ui_->dataEdit);
+    c.interval = FromEdit(ui_->intervalEdit);
+    c.count = FromEdit(ui_->countEdit);
+    logic_.storeCondition(c);
+}
+
+}  // namespace velmora
