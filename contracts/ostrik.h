@@ -45,6 +45,9 @@ int32_t AttachCard(OstrikEngine *engine, struct CardSession *session);  /* 0 = r
 /* 0 = loaded; else `errorNumber` and `errorText` (256 characters) describe the failure. */
 int32_t LoadMacro(OstrikEngine *engine, const char *path, int32_t *errorNumber, char *errorText);
 void SetNotify(OstrikEngine *engine, int32_t kind, NotifyWindow *window, uint32_t message);
+/* The card's bus mode (0, 1 or 2; 1 until told), which paces the macro's sends so that no
+ * more than a moment's worth of frames waits in the card library. Optional. */
+void SetBusMode(OstrikEngine *engine, int32_t mode);
 int32_t ExecuteMacro(OstrikEngine *engine); /* 0 = started and runs on its own */
 void AbortMacro(OstrikEngine *engine);
 void SetVirtualKey(OstrikEngine *engine, int32_t key, int32_t state); /* state 1 up, 0 down */

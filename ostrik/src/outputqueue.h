@@ -1,0 +1,74 @@
+// The lines a running macro prints, queued per output kind until the macro window fetches
+// them. Each kind holds a bounded number of lines: when a macro prints faster than the
+// window takes them, the oldest go and the next fetch says how many went. Every line carries
+// its number within its kind and the milliseconds since Execute, which the first 8 bytes of
+// the output buffer hand on.
+#pragma once
+
+// Standard library
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrik {
+
+// Longest text of one fetched line: the 272-byte buffer less the 8-byte head and the NUL.
+inline constexpr std::size_t kLineTextMax = 272 - 8 - 1;
+inline constexpr std::size_t kDefaultLineBound = 1000;
+
+// Splits a printed text into output lines: at every line feed, and into pieces of at most
+// kLineTextMax bytes (never inside a UTF-8 sequence). NUL and carriage returns are dropped.
+// An empty text gives one empty line.
+std::vector<std::string> SplitOutputText(std::string_view text);
+
+class OutputQueues {
+public:
+    explicit OutputQueues(std::size_t boundPerKind = kDefaultLineBound);
+
+    static bool ValidKind(std::int32_t kind);
+
+    // Queues one line (at most kLineTextMax bytes; longer text is cut). True when the caller
+    // should post the kind's window message: one message per line the window has not been
+    // told about yet, so the messages in flight never exceed the lines that wait.
+    bool push(std::int32_t kind, std::uint32_t ms, std::string_view text);
+
+    // Takes the oldest line of `kind` into `buffer` (272 bytes): uint32 line number and
+    // uint32 milliseconds (little-endian), then the NUL-terminated text. After a drop, the
+    // first fetch gives "(N earlier lines dropped)" under the number of the last one dropped.
+    bool fetch(std::int32_t kind, std::uint8_t *buffer);
+
+    // Forgets every line and starts the numbering again (a new run).
+    void clear();
+
+    std::size_t waiting(std::int32_t kind) const;
+    std::uint64_t droppedTotal(std::int32_t kind) const;
+
+private:
+    struct Line {
+        std::uint32_t number;
+        std::uint32_t ms;
+        std::string text;
+    };
+    struct Queue {
+        std::deque<Line> lines;
+        std::uint32_t nextNumber = 1;
+        std::uint64_t droppedSinceFetch = 0;
+        std::uint64_t droppedTotal = 0;
+        std::uint32_t lastDroppedNumber = 0;
+        std::uint32_t lastDroppedMs = 0;
+        std::size_t announced = 0;  // posted messages not yet answered by a fetch
+    };
+
+    std::size_t available(const Queue &queue) const;
+
+    const std::size_t bound_;
+    mutable std::mutex mutex_;
+    std::array<Queue, 11> queues_;  // index = kind; 1, 2, 6, 7, 8, 9 are used
+};
+
+}  // namespace ostrik
