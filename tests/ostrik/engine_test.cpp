@@ -250,12 +250,14 @@ TEST(EngineAbort, StopAndDestroyDuringWaits)
 
 TEST(EngineAbort, FailAndQuitEndThroughEveryPcall)
 {
-    EngineFixture f;
-    f.run("pcall(function() pcall(fail, 'stop here') end)\nprint('not reached')\n");
-    ASSERT_TRUE(f.waitForEnd());
-    EXPECT_EQ(f.texts(8).size(), 1u);
-    EXPECT_TRUE(f.texts(9).empty());
-
+    {
+        EngineFixture f;
+        f.run("pcall(function() pcall(fail, 'stop here') end)\nprint('not reached')\n");
+        ASSERT_TRUE(f.waitForEnd());
+        EXPECT_EQ(f.texts(8).size(), 1u);
+        EXPECT_TRUE(f.texts(9).empty());
+    }
+    // One card at a time.
     EngineFixture g;
     g.run("every(5, function() print('tick') quit() end)\n"
           "pcall(sleep, 100000)\nprint('not reached')\n");
