@@ -19,6 +19,8 @@ public:
 
     // False when the sink refused the frame.
     bool add(FrameRecord record);
+    // False when the sink could not hand on the frames it holds.
+    bool flush() { return sink_.flush(); }
     bool limitReached() const { return frameLimit_ && frames_ >= *frameLimit_; }
     std::uint64_t frames() const { return frames_; }
 

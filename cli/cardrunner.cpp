@@ -79,6 +79,12 @@ CardRunner::Wake CardRunner::wait(std::optional<Clock::time_point> deadline)
     }
 }
 
+bool CardRunner::notificationWaiting()
+{
+    collectPosts();
+    return pending_ > 0;
+}
+
 std::int32_t CardRunner::receive(FrameRecord &record)
 {
     if (pending_ > 0)

@@ -41,6 +41,9 @@ public:
     Wake wait(std::optional<Clock::time_point> deadline);
     bool interrupted() const { return interrupt_ && interrupt_->raised(); }
 
+    // True when a posted notification has not been received yet (wait would return at once).
+    bool notificationWaiting();
+
     // Takes one posted notification with BQ_RecvFrom; call once per Notification wake.
     std::int32_t receive(FrameRecord &record);
 

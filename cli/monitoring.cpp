@@ -27,6 +27,10 @@ NotificationResult HandleNotification(CardRunner &runner, CaptureRecorder *recor
             return NotificationResult::Continue;
         if (!recorder->add(record))
             return NotificationResult::SinkFailed;
+        // One write for all the frames of a wake-up, before the process sleeps again, so a
+        // pipe or a file sees each frame promptly.
+        if (!runner.notificationWaiting() && !recorder->flush())
+            return NotificationResult::SinkFailed;
         return recorder->limitReached() ? NotificationResult::LimitReached
                                         : NotificationResult::Continue;
     case ReportKind::SendingEnded:

@@ -15,11 +15,16 @@ bool TerminalFrameSink::add(const FrameRecord &record)
     return true;
 }
 
-bool TerminalFrameSink::finish()
+bool TerminalFrameSink::flush()
 {
     if (std::fflush(out_) == EOF)
         return failed();
     return true;
+}
+
+bool TerminalFrameSink::finish()
+{
+    return flush();
 }
 
 bool TerminalFrameSink::failed()

@@ -12,6 +12,7 @@ class TerminalFrameSink final : public FrameSink {
 public:
     explicit TerminalFrameSink(std::FILE *out = stdout) : out_(out) {}
     bool add(const FrameRecord &record) override;
+    bool flush() override;
     bool finish() override;
     const std::string &error() const override { return error_; }
 

@@ -58,7 +58,9 @@ public:
     bool running() const { return (mode_ & 4) != 0; }
     unsigned cardMode() const { return mode_ & 3; }
     void recordField(const Field &f) { buffer_.push(f); }
-    void requestOverflow() { buffer_.setOverflow(); }
+    // The raw list's `overflow`: the buffer fills up (with start fields of an idle line, timing
+    // error and error bits, that a reader checking the overflow bit never takes) and overflows.
+    void requestOverflow() { buffer_.overflowWith(Field{1, 0x00A0, 0}); }
     Chip72042 &chip() { return chip_; }
     std::uint64_t runEpoch() const { return runEpoch_; }
 

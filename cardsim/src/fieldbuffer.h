@@ -37,7 +37,15 @@ public:
             publish(f);
         ++count_;
     }
-    void setOverflow() { overflow_ = true; }
+    // Overflows as a burst of fields arriving at a full buffer does: the free places fill with
+    // `filler` and the latch is set. The buffer then shows fields waiting, as a real card's
+    // does when it overflows, so a reader that polls for fields sees the overflow.
+    void overflowWith(const Field &filler)
+    {
+        while (count_ < FieldBufferDepth)
+            push(filler);
+        overflow_ = true;
+    }
     // The oldest field; a zero field when empty.
     const Field &front() const { return count_ ? fields_[head_] : empty_; }
     // The same, safe to call from any thread at any time.

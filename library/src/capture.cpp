@@ -8,6 +8,9 @@
 #include "transmit.h"
 #include "worker.h"
 
+// Platform
+#include "platform/clock.h"
+
 namespace brondel {
 
 namespace {
@@ -241,6 +244,12 @@ int AssembleFrame(FrameRecord &record, HeldField &held)
             }
             return kAssemblyFailed;
         }
+        // The rest of the frame is still on the bus: its next field takes a few hundred
+        // microseconds at the least, and the buffer keeps every field meanwhile.
+        if (!fieldWaiting) {
+            if (const std::uint32_t restUs = CardRestUs(kCardRestMs))
+                platform::SleepUs(restUs);
+        }
     }
 }
 
@@ -275,12 +284,12 @@ void EvaluateFrame(Worker &worker)
     CardSession &session = worker.session;
     FrameRecord &record = worker.record();
     bool passed = false;
-    if (worker.windowState == kWindowWaitingForStart) {
-        if (ActionFires(session, kActionMonitorStart, record)) {
-            worker.windowState = kWindowPassing;
-            passed = true;
-        }
-    } else if (worker.windowState == kWindowPassing) {
+    if (worker.windowState == kWindowWaitingForStart &&
+        ActionFires(session, kActionMonitorStart, record))
+        worker.windowState = kWindowPassing;
+    // A separate step: the frame that opens the window is tested for Monitor Stop too, so it
+    // can close the window at once and it counts towards Monitor Stop's AND and sequence.
+    if (worker.windowState == kWindowPassing) {
         passed = true;
         if (ActionFires(session, kActionMonitorStop, record))
             worker.windowState = kWindowWaitingForStart;
@@ -298,6 +307,7 @@ bool CapturePass(Worker &worker)
 {
     if (!worker.monitoring || (!worker.heldField.held && !FieldAvailable()))
         return true;
+    worker.busyPass = true;
     switch (AssembleFrame(worker.record(), worker.heldField)) {
     case kAssemblyFailed:
         return false;

@@ -43,7 +43,12 @@ bool CreateSimCard(std::string &error)
     // would cut every wait short; there the system's tick count stays.
     if (options.clock != cardsim::ClockMode::FreeRunning) {
         cardsim::SimCard *sim = activeSim.get();
-        SetCardClock([sim] { return static_cast<std::uint32_t>(sim->simulatedTimeUs() / 1000); });
+        // A deterministic card's time stands still while nobody reads it; a real-time one
+        // runs `timeScale` times as fast as the system's clock.
+        const double rate =
+            options.clock == cardsim::ClockMode::Deterministic ? 0.0 : options.timeScale;
+        SetCardClock([sim] { return static_cast<std::uint32_t>(sim->simulatedTimeUs() / 1000); },
+                     rate);
     }
     return true;
 }
@@ -113,7 +118,7 @@ bool InstallCard(std::string &error)
 
 void RemoveCard()
 {
-    SetCardClock({});
+    SetCardClock({}, 1.0);
     if (deviceProviderInstalled) {
         platform::SetDeviceProvider({});
         deviceProviderInstalled = false;

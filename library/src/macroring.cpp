@@ -112,6 +112,9 @@ extern "C" int32_t BQ_MacStart(CardSession *session)
     if (locked)
         session->ringLock->release();
     session->macroMode.store(1, std::memory_order_relaxed);
+    // A worker with nothing to watch sleeps until a thread message comes; in macro mode it
+    // polls the chip.
+    brondel::WakeWorker(*session);
     return 1;
 }
 

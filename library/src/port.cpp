@@ -22,6 +22,7 @@ std::uint16_t portBase = 0;
 // The direct port access chosen at start-up, kept so a field read costs one call.
 platform::PortIo *directPorts = nullptr;
 std::function<std::uint32_t()> cardClock;
+double cardMsPerSystemMs = 1.0;
 
 }  // namespace
 
@@ -112,9 +113,18 @@ std::uint32_t CardTickCount()
     return cardClock ? cardClock() : platform::TickCount();
 }
 
-void SetCardClock(std::function<std::uint32_t()> clock)
+void SetCardClock(std::function<std::uint32_t()> clock, double rate)
 {
     cardClock = std::move(clock);
+    cardMsPerSystemMs = cardClock ? rate : 1.0;
+}
+
+std::uint32_t CardRestUs(std::uint32_t cardMs)
+{
+    if (!(cardMsPerSystemMs > 0))
+        return 0;
+    const double us = cardMs * 1000.0 / cardMsPerSystemMs;
+    return us < 1.0 ? 1 : static_cast<std::uint32_t>(us);
 }
 
 }  // namespace brondel

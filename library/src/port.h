@@ -38,8 +38,15 @@ void ClosePort();
 // only as the card is read), so intervals and time-outs agree with what its bus shows.
 std::uint32_t CardTickCount();
 // Installs the card's own clock; an empty function returns to the system's tick count.
-// Only while no worker runs.
-void SetCardClock(std::function<std::uint32_t()> clock);
+// `cardMsPerSystemMs` says how fast it runs against the system's clock; 0 for a clock that
+// moves only as the card is read. Only while no worker runs.
+void SetCardClock(std::function<std::uint32_t()> clock, double cardMsPerSystemMs);
+// How long the worker rests when the card has nothing for it, in the card's milliseconds.
+inline constexpr std::uint32_t kCardRestMs = 1;
+// How many microseconds of the system's clock `cardMs` of the card's clock take: how long
+// the worker sleeps to rest that long. 0 when the card's time does not pass while nobody
+// reads it, so a rest would gain nothing.
+std::uint32_t CardRestUs(std::uint32_t cardMs);
 
 // Driver request codes and the device's path.
 inline constexpr std::uint32_t kRequestPortRead = 0x222000;

@@ -147,7 +147,10 @@ bool ChipEventPass(Worker &worker)
         return true;
     int rbfFull = 0;
     int stopped = 0;
-    if (PollChipEvent(rbfFull, stopped) == 1) {
+    const int event = PollChipEvent(rbfFull, stopped);
+    if (event == 1 || rbfFull || stopped)
+        worker.busyPass = true;
+    if (event == 1) {
         if (ReadReceivedFrame(worker.receivedFrame) != 0)
             return false;
         worker.received = true;

@@ -6,6 +6,7 @@
 #include "chip.h"
 #include "events.h"
 #include "macroring.h"
+#include "port.h"
 #include "transmit.h"
 
 // Platform
@@ -55,6 +56,8 @@ PassResult TakeThreadMessage(Worker &worker)
     platform::ThreadMessage message;
     if (!platform::PeekThreadMessage(message, kFirstWorkerMessage, kLastWorkerMessage))
         return PassResult::Continue;
+    // More messages may be queued behind this one.
+    worker.busyPass = true;
     if (message.message == BQ_MSG_WORKER_QUIT)
         return PassResult::Quit;
     if (message.message != BQ_MSG_WORKER_COMMAND)
@@ -102,6 +105,7 @@ void Notify(Worker &worker, std::int32_t code)
 
 PassResult RunPass(Worker &worker)
 {
+    worker.busyPass = false;
     const PassResult taken = TakeThreadMessage(worker);
     if (taken != PassResult::Continue)
         return taken;
@@ -115,8 +119,35 @@ PassResult RunPass(Worker &worker)
         return PassResult::Failed;
     if (!RepeatStep(worker))
         return PassResult::Failed;
-    platform::YieldThread();
+    RestAfterPass(worker);
     return PassResult::Continue;
+}
+
+void RestAfterPass(Worker &worker)
+{
+    if (worker.busyPass)
+        return;
+    const bool macro = worker.session.macroMode.load(std::memory_order_relaxed) == 1;
+    if (!worker.monitoring && !worker.sending && !macro) {
+        platform::WaitForThreadMessage(kFirstWorkerMessage, kLastWorkerMessage,
+                                       platform::kWaitWithoutLimit);
+        return;
+    }
+    // The card's field buffer holds more than a second of the fastest bus, so a millisecond's
+    // rest loses nothing; repetitions are due on whole milliseconds, so none is held past its
+    // own.
+    const std::uint32_t restUs = CardRestUs(kCardRestMs);
+    if (restUs == 0) {
+        platform::YieldThread();
+        return;
+    }
+    platform::WaitForThreadMessage(kFirstWorkerMessage, kLastWorkerMessage, restUs);
+}
+
+void WakeWorker(CardSession &session)
+{
+    if (session.workerActive.load())
+        platform::PostThreadMessage(session.workerThreadId, kWorkerWakeMessage, 0, 0);
 }
 
 void RunWorker(CardSession &session)

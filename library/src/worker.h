@@ -13,6 +13,10 @@ struct CardSession;
 
 namespace brondel {
 
+// A thread message the worker takes and ignores: posted to wake a resting worker when the
+// caller changed what it is to do without a command (macro mode switched on).
+inline constexpr std::uint32_t kWorkerWakeMessage = 1128;
+
 // Monitor start/stop window states.
 inline constexpr int kWindowWaitingForStart = 1;
 inline constexpr int kWindowPassing = 2;
@@ -28,6 +32,9 @@ struct Worker {
     bool sending = false;
     int windowState = 0;
     bool received = false;
+    // Something came from the card or the caller during this pass, so the next pass does not
+    // rest.
+    bool busyPass = false;
     FrameRecord receivedFrame{};
     FrameRecord noiseFrame{};
     HeldField heldField;  // a start field read with the previous frame
@@ -57,6 +64,13 @@ enum class PassResult {
 
 // One pass of the loop.
 PassResult RunPass(Worker &worker);
+// The end of a pass that found nothing to do: with nothing to watch (not monitoring, not
+// sending, not in macro mode) the worker sleeps until a thread message comes; otherwise it
+// rests one millisecond of the card's clock, or until a thread message comes.
+void RestAfterPass(Worker &worker);
+
+// Posts kWorkerWakeMessage to the worker of `session`, if it runs.
+void WakeWorker(CardSession &session);
 
 // The body of the worker thread of `session`.
 void RunWorker(CardSession &session);

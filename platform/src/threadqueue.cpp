@@ -270,4 +270,28 @@ bool GetThreadMessage(ThreadMessage &out, std::uint32_t first, std::uint32_t las
     return true;
 }
 
+bool WaitForThreadMessage(std::uint32_t first, std::uint32_t last, std::uint32_t timeoutUs)
+{
+    MessageQueue &queue = OwnQueue();
+    std::unique_lock lock(queue.mutex);
+    const auto queued = [&] {
+        return std::any_of(queue.messages.begin(), queue.messages.end(),
+                           [&](const ThreadMessage &m) { return InRange(m, first, last); });
+    };
+    if (queued())
+        return true;
+    if (timeoutUs == 0)
+        return false;
+    queue.waitFirst = first;
+    queue.waitLast = last;
+    queue.waiting = true;
+    bool found = true;
+    if (timeoutUs == kWaitWithoutLimit)
+        queue.arrived.wait(lock, queued);
+    else
+        found = queue.arrived.wait_for(lock, std::chrono::microseconds(timeoutUs), queued);
+    queue.waiting = false;
+    return found;
+}
+
 }  // namespace platform

@@ -400,9 +400,12 @@ TEST(RawFields, FedExactlyWithGapsAndOverflow)
     const std::uint64_t ran = card->simulatedTimeUs();
     f = a.collectUntil(ran + 4900);
     EXPECT_TRUE(f.empty());
+    // The overflow fills the buffer behind the last field, as fields arriving at a full
+    // buffer do, so a reader sees fields waiting and the overflow bit.
     f = a.collectUntil(ran + 5100);
-    ASSERT_EQ(f.size(), 1u);
+    ASSERT_EQ(f.size(), cardsim::FieldBufferDepth);
     EXPECT_EQ(f[0].status, 0x92);
+    EXPECT_EQ(f[1].status, 0xA0);
     EXPECT_TRUE(a.status() & status::Overflow);
     a.collectUntil(ran + 100000);
     EXPECT_EQ(card->fieldsBuffered(), 0u);  // the rest waits for the restart

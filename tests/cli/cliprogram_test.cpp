@@ -378,4 +378,68 @@ TEST_F(CliProgram, SecondsLimitTheCapture)
         EXPECT_TRUE(std::regex_match(line, kFrameLine)) << line;
 }
 
+// A reader at the other end of a pipe sees each frame while the capture goes on, not when it
+// ends: two frames, then a quiet bus, on the real-time clock.
+TEST_F(CliProgram, CaptureLinesReachAPipeWhileTheCaptureRuns)
+{
+    const fs::path scenario = dir_ / "two.scn";
+    std::ofstream(scenario) << "raw\n"
+                               "gap 300\n"
+                               "field 0 1 00 1000\nfield 1 190 00 0000\nfield 2 440 00 1100\n"
+                               "field 3 F 00 1110\nfield 4 1 00 1120\nfield 5 11 00 1130\n"
+                               "field 5 00 20 1140\n"
+                               "gap 10\n"
+                               "field 0 1 00 3000\nfield 1 190 00 0000\nfield 2 440 00 3100\n"
+                               "field 3 F 00 3110\nfield 4 1 00 3120\nfield 5 22 00 3130\n"
+                               "field 5 00 20 3140\n"
+                               "end\n";
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    std::vector<std::string> args = {VELMORA_CLI_PATH, "capture", "--card", "sim", "--scenario",
+                                     scenario.string(), "--seconds", "120"};
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char **e = environ; *e != nullptr; ++e) {
+        if (std::string(*e).rfind("BRONDEL_SIM_CLOCK=", 0) != 0)
+            env.emplace_back(*e);
+    }
+    env.emplace_back("BRONDEL_SIM_CLOCK=realtime");
+    std::vector<char *> envp;
+    for (std::string &entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+
+    std::string text;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Lines(text).size() < 2 && std::chrono::steady_clock::now() < giveUp) {
+        char buffer[512];
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    int raw = 0;
+    EXPECT_EQ(waitpid(pid, &raw, WNOHANG), 0) << "the capture ended before its lines came";
+    kill(pid, SIGINT);
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    close(pipeFds[0]);
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(lines.size(), 2u) << text;
+    EXPECT_EQ(lines[0], "00001 0000000000 1 190 440 F 01 11 ");
+    EXPECT_EQ(lines[1], "00002 0000008192 1 190 440 F 01 22 ");
+}
+
 }  // namespace

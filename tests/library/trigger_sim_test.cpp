@@ -200,10 +200,15 @@ std::vector<EvaluationCase> EvaluationCases()
                      RawFrames().frame(0x103).frame(0x101).frame(0x103).frame(0x102).frame(0x103)
                          .frame(0x104),
                      "101 103 102 103"});
-    cases.push_back({"the frame that opens the window is not tested for Monitor Stop",
+    cases.push_back({"the frame that opens the window is tested for Monitor Stop and closes it",
                      {{0, MakeAction(1, {1})}, {1, MakeAction(1, {1})}},
                      {{1, MasterCondition(1)}},
                      RawFrames().frame(0x101).frame(0x102).frame(0x101).frame(0x102),
+                     "101 101"});
+    cases.push_back({"the frame that opens the window advances Monitor Stop's sequence",
+                     {{0, MakeAction(1, {1})}, {1, MakeAction(2, {1, 2})}},
+                     {{1, MasterCondition(1)}, {2, MasterCondition(2)}},
+                     RawFrames().frame(0x101).frame(0x102).frame(0x103).frame(0x101),
                      "101 102 101"});
     cases.push_back({"AND of slots 2 and 5: a frame meeting both meets only slot 0",
                      {{0, MakeAction(0, {2, 5})}},

@@ -62,6 +62,32 @@ TEST(ThreadQueue, PeekTakesOnlyItsRangeAndKeepsTheRestInOrder)
     }
 }
 
+// A resting thread: a message outside the range neither wakes it nor counts, one inside
+// wakes it and stays queued for the next take; a bounded rest ends without one.
+TEST(ThreadQueue, WaitForMessageWakesOnlyForItsRangeAndLeavesTheMessageQueued)
+{
+    std::atomic<bool> restEnded{false};
+    bool shortRestFound = true;
+    bool longRestFound = false;
+    ThreadMessage taken;
+    Thread thread;
+    ASSERT_TRUE(thread.start([&] {
+        shortRestFound = platform::WaitForThreadMessage(1124, 1128, 2000);
+        longRestFound = platform::WaitForThreadMessage(1124, 1128, platform::kWaitWithoutLimit);
+        restEnded = true;
+        platform::PeekThreadMessage(taken, 1124, 1128);
+    }));
+    ASSERT_TRUE(PostThreadMessage(thread.id(), 2000, 0, 0));
+    platform::SleepMs(50);
+    EXPECT_FALSE(restEnded.load());
+    ASSERT_TRUE(PostThreadMessage(thread.id(), 1126, 5, 0));
+    ASSERT_TRUE(thread.waitForEnd(10000));
+    EXPECT_FALSE(shortRestFound);
+    EXPECT_TRUE(longRestFound);
+    EXPECT_EQ(taken.message, 1126u);
+    EXPECT_EQ(taken.wParam, 5u);
+}
+
 TEST(ThreadQueue, PostingToAnEndedOrUnknownThreadFails)
 {
     Thread thread;

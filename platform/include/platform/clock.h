@@ -1,4 +1,4 @@
-// Milliseconds tick count and the two sleeps the library uses.
+// Milliseconds tick count and the sleeps the library uses.
 #pragma once
 
 #include <cstdint>
@@ -10,5 +10,6 @@ std::uint32_t TickCount();
 // Gives up the rest of the time slice (a zero-length sleep).
 void YieldThread();
 void SleepMs(std::uint32_t ms);
+void SleepUs(std::uint32_t us);
 
 }  // namespace platform

@@ -51,4 +51,10 @@ bool PeekThreadMessage(ThreadMessage &out, std::uint32_t first, std::uint32_t la
 // Waits for a message in [first, last] of the calling thread's queue. False on failure.
 bool GetThreadMessage(ThreadMessage &out, std::uint32_t first, std::uint32_t last);
 
+inline constexpr std::uint32_t kWaitWithoutLimit = 0xFFFFFFFF;
+// Waits until a message in [first, last] is queued for the calling thread, at most
+// `timeoutUs` microseconds (kWaitWithoutLimit: no limit), without taking it. True when one is
+// queued. A thread rests here without spinning, and a post wakes it at once.
+bool WaitForThreadMessage(std::uint32_t first, std::uint32_t last, std::uint32_t timeoutUs);
+
 }  // namespace platform
