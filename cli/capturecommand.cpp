@@ -16,6 +16,7 @@
 #include "monitoring.h"
 #include "optionparser.h"
 #include "optionvalues.h"
+#include "storedconditionsloader.h"
 #include "terminalframesink.h"
 #include "tracefileformatchoice.h"
 #include "tracefileframesink.h"
@@ -34,6 +35,8 @@ struct CaptureSettings {
     TimeMode timeMode = TimeMode::Lapse;
     std::optional<std::string> output;
     TraceFileFormat outputFormat = TraceFileFormat::Data;
+    bool storedConditions = false;
+    std::optional<std::string> triggerFile;
 };
 
 OptionParser CaptureParser()
@@ -44,19 +47,31 @@ OptionParser CaptureParser()
     specs.push_back({"interval", "",
                      "show the time since the previous frame (Interval) instead of the\n"
                      "time since the first frame (Lapse)"});
+    specs.push_back({"conditions", "",
+                     "capture by the stored bus conditions, as the analyser does: the\n"
+                     "external trigger, noise and event actions from the profile, the\n"
+                     "trigger table from velmora.trd (both in the settings folder)"});
+    specs.push_back({"triggers", "FILE",
+                     "with --conditions (which it implies), the trigger table from this\n"
+                     "trigger data file (.trd) instead of velmora.trd"});
     specs.push_back({"output", "FILE",
                      "write the frames to FILE instead of the terminal: a trace data file\n"
                      "(.ie2), an old trace file (.iel) or a text log (.txt), by extension"});
     return OptionParser(
         "capture [--card CARD] [--scenario FILE] [--mode 0|1|2] [--io-address HEX]\n"
-        "                   [--frames N] [--seconds S] [--interval] [--output FILE]",
+        "                   [--frames N] [--seconds S] [--interval] [--output FILE]\n"
+        "                   [--conditions] [--triggers FILE.trd]",
         "Opens the card, lets every frame pass, starts monitoring and prints one line per\n"
         "frame: sequence number (1 to 30000, then 1 again), time in card timer units,\n"
         "broadcast bit, master, slave, control, length and data, each followed by its\n"
-        "error mark (p parity, a acknowledge, t timing). Stops after N frames, after S\n"
-        "seconds or on Ctrl-C, whichever comes first. Card reports go to standard error;\n"
-        "exit status 0 on success, 1 when the card fails, 2 for bad arguments, 3 when a\n"
-        "card report stopped the capture early, 4 when the output file failed.",
+        "error mark (p parity, a acknowledge, t timing); a highlighted frame ends in \" H\".\n"
+        "With --conditions the stored event actions decide instead which frames pass\n"
+        "(Monitor Start and Stop, Qualify) and which are highlighted, and the noise\n"
+        "frame and external trigger are set as stored; nothing is written back.\n"
+        "Stops after N frames, after S seconds or on Ctrl-C, whichever comes first. Card\n"
+        "reports go to standard error; exit status 0 on success, 1 when the card fails, 2\n"
+        "for bad arguments, 3 when a card report stopped the capture early, 4 when the\n"
+        "output file or the trigger file failed.",
         std::move(specs));
 }
 
@@ -74,6 +89,9 @@ bool ReadCaptureSettings(const ParsedOptions &parsed, CaptureSettings &out, std:
         return false;
     if (parsed.has("interval"))
         out.timeMode = TimeMode::Interval;
+    out.storedConditions = parsed.has("conditions") || parsed.has("triggers");
+    if (const std::string *triggers = parsed.value("triggers"))
+        out.triggerFile = *triggers;
     if (const std::string *output = parsed.value("output")) {
         auto format = TraceFormatOfPath(*output);
         if (!format) {
@@ -99,6 +117,11 @@ int RunCapture(const Arguments &args)
     if (!ReadCaptureSettings(parsed, settings, error))
         return UsageError("capture", error);
 
+    if (settings.triggerFile && !CheckTriggerFile(*settings.triggerFile, error)) {
+        std::fprintf(stderr, "velmora-cli capture: %s\n", error.c_str());
+        return kExitFileFailure;
+    }
+
     std::unique_ptr<FrameSink> sink;
     TraceFileFrameSink *fileSink = nullptr;
     if (settings.output) {
@@ -117,7 +140,11 @@ int RunCapture(const Arguments &args)
     CardRunner runner(settings.card);
     if (!runner.open())
         return kExitCardFailure;
-    if (!StartMonitoring(runner.session())) {
+    if (settings.storedConditions)
+        HandOverStoredConditions(runner.session(), settings.triggerFile);
+    const bool started = settings.storedConditions ? BQ_MonStart(runner.session()) != 0
+                                                   : StartMonitoring(runner.session());
+    if (!started) {
         std::fprintf(stderr, "velmora-cli capture: the card library refused Monitor Start\n");
         return kExitCardFailure;
     }

@@ -1,4 +1,5 @@
-// velmora-cli send: stores a frame as send frame A and sends it once or repeatedly.
+// velmora-cli send: stores a frame as send frame A and sends it once or repeatedly, or sends
+// a frame of a frame data file with its stored interval and count.
 
 // Standard library
 #include <chrono>
@@ -11,6 +12,8 @@
 #include "brondel.h"
 
 #include "capturerecorder.h"
+#include "conditionfiles.h"
+#include "conditionprofile.h"
 #include "cardoptions.h"
 #include "cardrunner.h"
 #include "commands.h"
@@ -33,7 +36,23 @@ struct SendSettings {
     SendFrame frame{};
     std::uint32_t count = 1;
     bool capture = false;
+    std::optional<std::string> framesFile;  // send a frame of this file instead
+    int slot = 0;                           // its send frame, A = 0 ... Z = 25
 };
+
+// The options that describe the frame on the command line, which a frame file replaces.
+constexpr const char *kFrameOptions[] = {"slave", "broadcast", "master", "control",
+                                         "data",  "count",     "interval"};
+
+bool ReadSlot(const std::string &text, int &slot, std::string &error)
+{
+    if (text.size() == 1 && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
+        slot = (text[0] & ~0x20) - 'A';
+        return true;
+    }
+    error = "--slot: '" + text + "' is no send frame (A to Z)";
+    return false;
+}
 
 OptionParser SendParser()
 {
@@ -50,15 +69,23 @@ OptionParser SendParser()
     specs.push_back({"interval", "MS", "pause between transmissions in ms (default 100)"});
     specs.push_back({"capture", "",
                      "monitor meanwhile and print the frames seen on the bus"});
+    specs.push_back({"frames", "FILE",
+                     "send a frame of this frame data file (.frd) as stored there, with its\n"
+                     "interval and count (0: until Ctrl-C), in place of the frame options"});
+    specs.push_back({"slot", "A..Z", "with --frames, the frame to send (default A)"});
     return OptionParser(
         "send [--card CARD] [--scenario FILE] [--mode 0|1|2] [--io-address HEX]\n"
         "                --slave HEX [--broadcast] [--master HEX] [--control HEX]\n"
-        "                [--data \"11 22 ..\"] [--count N] [--interval MS] [--capture]",
+        "                [--data \"11 22 ..\"] [--count N] [--interval MS] [--capture]\n"
+        "       send [card options] --frames FILE.frd [--slot A..Z] [--capture]",
         "Stores the frame as send frame A, starts it and waits until the card reports that\n"
-        "sending has ended (Ctrl-C stops it early). With --capture the frames on the bus\n"
-        "are printed meanwhile, the card's own ones included. Exit status 0 when all\n"
-        "transmissions went out, 1 when the card fails, 2 for bad arguments, 3 when a card\n"
-        "report stopped the capture, 130 when interrupted before the last transmission.",
+        "sending has ended (Ctrl-C stops it early). With --frames all 26 frames of the file\n"
+        "go to the card, as the analyser hands its frame table over, and the chosen one is\n"
+        "started as the trace window's Frame Start with Continue does. With --capture the\n"
+        "frames on the bus are printed meanwhile, the card's own ones included. Exit\n"
+        "status 0 when all transmissions went out, 1 when the card fails, 2 for bad\n"
+        "arguments, 3 when a card report stopped the capture, 4 when the frame file cannot\n"
+        "be read, 130 when interrupted before the last transmission.",
         std::move(specs));
 }
 
@@ -66,6 +93,22 @@ bool ReadSendSettings(const ParsedOptions &parsed, SendSettings &out, std::strin
 {
     if (!ReadCardOptions(parsed, out.card, error))
         return false;
+    out.capture = parsed.has("capture");
+    if (const std::string *frames = parsed.value("frames")) {
+        for (const char *option : kFrameOptions) {
+            if (parsed.has(option)) {
+                error = std::string("--") + option + " cannot be combined with --frames";
+                return false;
+            }
+        }
+        out.framesFile = *frames;
+        const std::string *slot = parsed.value("slot");
+        return slot == nullptr || ReadSlot(*slot, out.slot, error);
+    }
+    if (parsed.has("slot")) {
+        error = "--slot needs --frames";
+        return false;
+    }
     if (!parsed.has("slave")) {
         error = "--slave is required";
         return false;
@@ -96,7 +139,6 @@ bool ReadSendSettings(const ParsedOptions &parsed, SendSettings &out, std::strin
     out.frame.intervalMs = static_cast<std::uint32_t>(interval);
     out.frame.sendCount = static_cast<std::uint32_t>(count);
     out.count = static_cast<std::uint32_t>(count);
-    out.capture = parsed.has("capture");
     return true;
 }
 
@@ -113,6 +155,24 @@ int RunSend(const Arguments &args)
     if (!ReadSendSettings(parsed, settings, error))
         return UsageError("send", error);
 
+    // The frame file read as the analyser reads its default file: its start values first.
+    SendFrameTable frames = StartSendFrameTable();
+    if (settings.framesFile) {
+        switch (ReadFrameFile(*settings.framesFile, frames).status) {
+        case ConditionFileStatus::Read:
+            break;
+        case ConditionFileStatus::NotOpened:
+            std::fprintf(stderr, "velmora-cli send: cannot open the frame file %s\n",
+                         settings.framesFile->c_str());
+            return kExitFileFailure;
+        case ConditionFileStatus::BadHeader:
+            std::fprintf(stderr, "velmora-cli send: %s is no frame data file (its first line is not FRD2)\n",
+                         settings.framesFile->c_str());
+            return kExitFileFailure;
+        }
+        settings.count = frames[static_cast<std::size_t>(settings.slot)].sendCount;
+    }
+
     TerminalFrameSink sink;
     std::unique_ptr<CaptureRecorder> recorder;
     if (settings.capture)
@@ -126,8 +186,18 @@ int RunSend(const Arguments &args)
         std::fprintf(stderr, "velmora-cli send: the card library refused Monitor Start\n");
         return kExitCardFailure;
     }
-    const std::int32_t once = settings.count == 1 ? 1 : 0;
-    if (BQ_SetSendFrame(session, 0, &settings.frame) == 0 || BQ_FrameStart(session, 0, once) == 0) {
+    bool started = false;
+    if (settings.framesFile) {
+        bool stored = true;
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            stored = BQ_SetSendFrame(session, static_cast<std::int32_t>(i), &frames[i]) != 0 && stored;
+        started = stored && BQ_FrameStart(session, settings.slot, 0) != 0;
+    } else {
+        const std::int32_t once = settings.count == 1 ? 1 : 0;
+        started = BQ_SetSendFrame(session, 0, &settings.frame) != 0 &&
+                  BQ_FrameStart(session, 0, once) != 0;
+    }
+    if (!started) {
         std::fprintf(stderr, "velmora-cli send: the card library refused Frame Start\n");
         return kExitCardFailure;
     }

@@ -10,7 +10,9 @@ bool TerminalFrameSink::add(const FrameRecord &record)
 {
     char text[BQ_FRAME_TEXT_SIZE];
     BQ_MakeFrameText(&record, text);
-    if (std::fputs(text, out_) == EOF || std::fputc('\n', out_) == EOF)
+    // A frame the Highlight action marked.
+    if (std::fputs(text, out_) == EOF || (record.highlight != 0 && std::fputs(" H", out_) == EOF) ||
+        std::fputc('\n', out_) == EOF)
         return failed();
     return true;
 }

@@ -1,0 +1,63 @@
+#include "storedconditionsloader.h"
+
+// Standard library
+#include <array>
+
+// Project
+#include "cardfunctions.h"
+#include "conditionfiles.h"
+#include "iniprofile.h"
+#include "storedconditions.h"
+#include "zemtal.h"
+
+namespace velmora::cli {
+
+namespace {
+
+// The condition operations of the card library, called directly.
+CardFunctions DirectConditionFunctions()
+{
+    CardFunctions f;
+    f.SetError = BQ_SetError;
+    f.SetTrigger = BQ_SetTrigger;
+    f.EnableTrigger = BQ_EnableTrigger;
+    f.DisableTrigger = BQ_DisableTrigger;
+    f.SetTrigCondition = BQ_SetTrigCondition;
+    f.SetSendFrame = BQ_SetSendFrame;
+    f.SetEventAction = BQ_SetEventAction;
+    return f;
+}
+
+}  // namespace
+
+bool CheckTriggerFile(const std::string &path, std::string &error)
+{
+    std::array<TriggerCondition, kTriggerFileEntries> scratch{};
+    switch (ReadTriggerFile(path, scratch).status) {
+    case ConditionFileStatus::Read:
+        return true;
+    case ConditionFileStatus::NotOpened:
+        error = "cannot open the trigger file " + path;
+        return false;
+    case ConditionFileStatus::BadHeader:
+        break;
+    }
+    error = path + " is no trigger data file (its first line is not TRD2)";
+    return false;
+}
+
+void HandOverStoredConditions(CardSession *session, const std::optional<std::string> &triggerFile)
+{
+    const CardFunctions functions = DirectConditionFunctions();
+    CardLink card;
+    card.functions = &functions;
+    card.CardHandle = session;
+    IniProfile profile;
+    StoredConditions conditions(profile, ProgramDirectory());
+    if (triggerFile)
+        conditions.readTriggersFrom(*triggerFile);
+    conditions.cardOpened(card);
+    conditions.startupLoad(card);
+}
+
+}  // namespace velmora::cli
