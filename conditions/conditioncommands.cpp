@@ -1,6 +1,7 @@
 #include "conditioncommands.h"
 
 // Project
+#include "commandnumbers.h"
 #include "conditionfiles.h"
 #include "conditionprofile.h"
 #include "conditionpush.h"
@@ -11,11 +12,6 @@
 namespace velmora {
 
 namespace {
-
-constexpr int kTriggerLoadCommand = 32779;
-constexpr int kTriggerSaveCommand = 32780;
-constexpr int kFrameLoadCommand = 32781;
-constexpr int kFrameSaveCommand = 32782;
 
 bool CardOpen(const ConditionLinks &links)
 {
@@ -180,10 +176,10 @@ void ConditionFileCommands::saveFrames()
 bool ConditionFileCommands::run(int commandId)
 {
     switch (commandId) {
-    case kTriggerLoadCommand: loadTriggers(); return true;
-    case kTriggerSaveCommand: saveTriggers(); return true;
-    case kFrameLoadCommand: loadFrames(); return true;
-    case kFrameSaveCommand: saveFrames(); return true;
+    case command::TriggerLoad: loadTriggers(); return true;
+    case command::TriggerSave: saveTriggers(); return true;
+    case command::FrameLoad: loadFrames(); return true;
+    case command::FrameSave: saveFrames(); return true;
     default: return false;
     }
 }
