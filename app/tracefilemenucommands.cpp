@@ -1,6 +1,7 @@
 #include "tracefilemenucommands.h"
 
 #include "filepath.h"
+#include "oldtracefile.h"
 #include "replacecheck.h"
 #include "tracefilecommands.h"
 #include "tracelistloadsink.h"
@@ -32,13 +33,6 @@ bool AnyMisfitForOldFormat(const TraceRecordSource &trace)
 }
 
 }  // namespace
-
-bool FitsOldTraceFile(const FrameRecord &record)
-{
-    return record.time < 1000000u && record.broadcast <= 9 && record.master <= 0xFFF &&
-           record.slave <= 0xFFF && record.control <= 0xF && record.seq <= 0xFFFF &&
-           record.dataCount <= 128;
-}
 
 void TraceFileMenuCommands::show(const std::string &message)
 {

@@ -20,11 +20,6 @@ class TraceListModel;
 inline constexpr const char *kOldFormatMisfitMessage =
     "Some frames do not fit the old format and will not load back as they were!!";
 
-// Whether the old trace file holds `record` as it is: a time below 1000000, a broadcast bit
-// of one digit, 12-bit addresses, 4-bit control bits, a 16-bit sequence number and at most
-// 128 data bytes. Wider values shift the later columns and read back as another frame.
-bool FitsOldTraceFile(const FrameRecord &record);
-
 class TraceFileMenuCommands {
 public:
     struct Links {

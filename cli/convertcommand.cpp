@@ -11,6 +11,7 @@
 #include "tracerecordsource.h"
 
 #include "commands.h"
+#include "oldtracefile.h"
 #include "oldtracefit.h"
 #include "optionparser.h"
 #include "tracefileformatchoice.h"
@@ -24,7 +25,7 @@ int RunConvert(const Arguments &args)
         "convert IN OUT",
         "Reads the trace IN (.ie2 trace data file or .iel old trace file) and writes it as\n"
         "OUT, in the format its extension names: .ie2, .iel or .txt (text log). OUT is\n"
-        "replaced. The old trace file holds one error mark per frame and at most 128 data\n"
+        "replaced only once it is written whole. The old trace file holds one error mark per frame and at most 128 data\n"
         "bytes; the trace data file at most 256 data bytes.",
         {}, {"IN", "OUT"});
     ParsedOptions parsed;
@@ -63,9 +64,14 @@ int RunConvert(const Arguments &args)
             std::fprintf(stderr, "velmora-cli convert: warning: %s\n", warning.c_str());
     }
     bool opened = false;
-    if (!WriteTraceFile(out, *outFormat, SpanRecordSource(records), &opened)) {
-        std::fprintf(stderr, "velmora-cli convert: %s '%s'\n",
-                     opened ? "writing failed:" : "cannot create", out.c_str());
+    std::string writeError;
+    if (!WriteTraceFile(out, *outFormat, SpanRecordSource(records), &opened, &writeError)) {
+        if (opened)
+            std::fprintf(stderr, "velmora-cli convert: writing '%s' failed: %s; the file is left as it was\n",
+                         out.c_str(), writeError.c_str());
+        else
+            std::fprintf(stderr, "velmora-cli convert: cannot create '%s': %s\n", out.c_str(),
+                         writeError.c_str());
         return kExitFileFailure;
     }
     std::printf("%zu records written to %s\n", records.size(), out.c_str());

@@ -2,19 +2,14 @@
 
 namespace velmora::cli {
 
-bool FitsOldTraceFile(const FrameRecord &record)
-{
-    return record.time < 1000000u && record.broadcast <= 9 && record.master <= 0xFFF &&
-           record.slave <= 0xFFF && record.control <= 0xF && record.dataCount <= 128;
-}
-
 std::string OldTraceFitWarning(std::size_t misfits, std::size_t total, const std::string &path)
 {
     if (misfits == 0)
         return {};
     return std::to_string(misfits) + " of " + std::to_string(total) + " records do not fit '" +
            path +
-           "' (a time of 1000000 or more, an address above FFF or more than 128 data bytes) "
+           "' (a time of 1000000 or more, an address above FFF, more than 128 data bytes or a "
+           "data count other than the length) "
            "and will not read back as they were; use .ie2 to keep them";
 }
 

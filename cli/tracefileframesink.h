@@ -1,5 +1,6 @@
 // Writes each frame of a capture to a trace file as it arrives: a trace data file, an old
-// trace file or a text log.
+// trace file or a text log. The file takes the place of one at its path only when the capture
+// ended and everything was written; a failed write stops the capture.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +15,8 @@ namespace velmora::cli {
 
 class TraceFileFrameSink final : public FrameSink {
 public:
-    // Creates the file at once, so that a path that cannot be written is refused before
-    // the card is opened; isOpen() tells whether that worked.
+    // Creates the (temporary) file at once, so that a path that cannot be written is refused
+    // before the card is opened; isOpen() tells whether that worked.
     TraceFileFrameSink(std::string path, TraceFileFormat format);
 
     bool isOpen() const { return writer_.isOpen(); }
@@ -26,6 +27,8 @@ public:
     const std::string &warning() const { return warning_; }
 
 private:
+    std::string WriteFailure() const;
+
     std::string path_;
     TraceFileFormat format_;
     TraceFileWriter writer_;

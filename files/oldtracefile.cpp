@@ -124,13 +124,23 @@ bool ReadOldTraceLine(std::string_view line, FrameRecord &record)
     return true;
 }
 
+bool FitsOldTraceFile(const FrameRecord &record)
+{
+    return record.time < 1000000u && record.broadcast <= 9 && record.master <= 0xFFF &&
+           record.slave <= 0xFFF && record.control <= 0xF && record.seq <= 0xFFFF &&
+           record.dataCount <= kOldTraceDataPositions && record.dataCount == record.size;
+}
+
 TraceReadResult ReadOldTraceFile(TextFileReader &file, TraceRecordSink &sink)
 {
     TraceReadResult result;
     std::string_view line;
     FrameRecord record;
-    while (file.readLine(kRecordLineLimit, line)) {
-        if (ReadOldTraceLine(line, record)) {
+    bool tooLong = false;
+    while (file.readWholeLine(kRecordLineLimit, line, tooLong)) {
+        if (tooLong) {
+            ++result.skippedLines;
+        } else if (ReadOldTraceLine(line, record)) {
             sink.appendRecord(record);
             ++result.records;
         }

@@ -25,6 +25,12 @@ inline constexpr std::size_t kOldTraceLineCapacity = 320;
 // entry; 0 when nothing is marked.
 std::uint16_t OldTraceErrorCode(const FrameRecord &record);
 
+// Whether the old trace file holds `record` as it is: a time below 1000000, a broadcast bit
+// of one digit, 12-bit addresses, 4-bit control bits, a 16-bit sequence number, at most 128
+// data bytes and as many as its length field says (the reader takes the length as the number
+// of data bytes). Other records read back as another frame.
+bool FitsOldTraceFile(const FrameRecord &record);
+
 // Writes the line of `record` without its line end into `out` and returns the end.
 char *FormatOldTraceLine(const FrameRecord &record, char *out);
 std::string OldTraceLine(const FrameRecord &record);

@@ -83,6 +83,43 @@ bool TextFileReader::readLine(std::size_t limit, std::string_view &line)
     return true;
 }
 
+bool TextFileReader::readWholeLine(std::size_t limit, std::string_view &line, bool &tooLong)
+{
+    tooLong = false;
+    if (!readLine(limit, line))
+        return false;
+    const std::size_t maxChars = std::clamp<std::size_t>(limit, 2, kLargestLimit) - 1;
+    if (line.size() < maxChars)
+        return true;
+    // A piece of the full length: the line fits when its end follows at once. readLine made
+    // maxChars + 2 bytes available, so the end is already in the buffer if it is there.
+    const char *next = buffer_.data() + pos_;
+    const std::size_t available = end_ - pos_;
+    if (available == 0)
+        return true;
+    if (next[0] == '\n') {
+        ++pos_;
+        return true;
+    }
+    if (available >= 2 && next[0] == '\r' && next[1] == '\n') {
+        pos_ += 2;
+        return true;
+    }
+    tooLong = true;
+    line = std::string_view();
+    for (;;) {
+        const auto *lf = static_cast<const char *>(std::memchr(buffer_.data() + pos_, '\n', end_ - pos_));
+        if (lf != nullptr) {
+            pos_ = std::size_t(lf - buffer_.data()) + 1;
+            return true;
+        }
+        pos_ = end_;
+        fill(1);
+        if (pos_ == end_)
+            return true;
+    }
+}
+
 bool ReadFileLine(std::string &line, std::size_t limit, TextFileReader &file)
 {
     std::string_view view;

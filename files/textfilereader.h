@@ -28,6 +28,10 @@ public:
     // LF or CR LF; the line end is removed. False at end of file. `line` stays valid until
     // the next call.
     bool readLine(std::size_t limit, std::string_view &line);
+    // One whole line, as readLine gives a line that fits; a line of more than limit - 1
+    // characters is read to its end and dropped (`line` empty, `tooLong` true), so that its
+    // rest never passes for a line of its own. False at end of file.
+    bool readWholeLine(std::size_t limit, std::string_view &line, bool &tooLong);
 
 private:
     struct FileCloser {

@@ -1,9 +1,11 @@
 // Buffered writing of the program's text files, with CR LF line ends and write errors kept.
+// A file is written whole or not at all: the text goes to a temporary file in the target's
+// folder, which replaces the target only when every write and the close worked, so a failed
+// write (a full disk) never leaves a damaged file where a good one was.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +14,10 @@ namespace velmora {
 
 class TextFileWriter {
 public:
-    // Creates `path`, replacing an existing file; isOpen() tells whether that worked.
+    // Prepares to replace `path`; isOpen() tells whether that worked. A target that exists and
+    // is no regular file (a device, a pipe) is written in place.
     explicit TextFileWriter(const std::string &path);
+    // Without a successful close() the target stays as it was.
     ~TextFileWriter();
     TextFileWriter(const TextFileWriter &) = delete;
     TextFileWriter &operator=(const TextFileWriter &) = delete;
@@ -27,14 +31,26 @@ public:
     void write(std::string_view text);
     void endLine() { write("\r\n"); }
 
-    // Flushes and closes; false when any write or the close failed.
+    // Whether a write already failed; the rest of the text is then not written.
+    bool failed() const { return failed_; }
+    // What went wrong (the system's text), or empty.
+    const std::string &error() const { return error_; }
+
+    // Flushes, closes and puts the file in the target's place; false when any write, the
+    // close or the replacing failed (the target is then as it was).
     bool close();
+    // Drops what was written; the target stays as it was.
+    void discard();
 
 private:
     void flush();
+    void fail(int error);
 
     std::FILE *file_ = nullptr;
+    std::string target_;
+    std::string temporary_;  // empty when the target is written in place
     bool failed_ = false;
+    std::string error_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
 };

@@ -205,8 +205,11 @@ TraceReadResult ReadTraceDataFile(TextFileReader &file, TraceRecordSink &sink)
         return result;
     }
     FrameRecord record;
-    while (file.readLine(kRecordLineLimit, line)) {
-        if (ReadTraceDataLine(line, record)) {
+    bool tooLong = false;
+    while (file.readWholeLine(kRecordLineLimit, line, tooLong)) {
+        if (tooLong) {
+            ++result.skippedLines;
+        } else if (ReadTraceDataLine(line, record)) {
             sink.appendRecord(record);
             ++result.records;
         } else if (!line.empty()) {

@@ -60,16 +60,20 @@ bool TraceFileWriter::close()
 }
 
 bool WriteTraceFile(const std::string &path, TraceFileFormat format, const TraceRecordSource &trace,
-                    bool *opened)
+                    bool *opened, std::string *error)
 {
     TraceFileWriter writer(path, format);
     if (opened != nullptr)
         *opened = writer.isOpen();
-    if (!writer.isOpen())
-        return false;
-    for (int i = 0, count = trace.recordCount(); i < count; ++i)
-        writer.write(trace.record(i));
-    return writer.close();
+    bool written = writer.isOpen();
+    if (written) {
+        for (int i = 0, count = trace.recordCount(); i < count && !writer.failed(); ++i)
+            writer.write(trace.record(i));
+        written = writer.close();
+    }
+    if (!written && error != nullptr)
+        *error = writer.error();
+    return written;
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 // the message boxes answered by fakes; no display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "support/fakefilechooser.h"
 #include "support/fakes.h"
+#include "oldtracefile.h"
 #include "tracefilemenucommands.h"
 #include "tracefilewriter.h"
 #include "tracelistloadsink.h"
@@ -50,6 +52,16 @@ std::vector<FrameRecord> Records(const TraceListModel &list)
     return out;
 }
 
+// The old trace file line of a Frame() record (one data byte 55h, no marks): the fixed
+// columns, the "00" end marker and 126 unused positions.
+std::string OldLine(const char *seq, const char *time, const char *master)
+{
+    std::string unused;
+    for (int i = 0; i < 126; ++i)
+        unused += "__";
+    return std::string("@") + seq + "0000 " + time + "1" + master + "440F015500" + unused + "\r\n";
+}
+
 class TraceFileMenu : public ::testing::Test {
 protected:
     TraceFileMenu()
@@ -80,15 +92,6 @@ protected:
             list.appendRecord(Frame(std::uint32_t(i), std::uint32_t(i) * 100));
     }
     std::string path(const std::string &name) const { return (dir / name).string(); }
-    // The file the writers make of these records, to compare a saved file with.
-    std::string expectedFile(TraceFileFormat format, const std::vector<FrameRecord> &records)
-    {
-        const std::string reference = path("reference");
-        EXPECT_TRUE(WriteTraceFile(reference, format, SpanRecordSource(records)));
-        std::string text = ReadWhole(reference);
-        fs::remove(reference);
-        return text;
-    }
 
     fs::path dir;
     TraceState state;
@@ -121,7 +124,9 @@ TEST_F(TraceFileMenu, SaveAsksForOneOfThreeTypesAndWritesTheListAsItIsWhenTheDia
     }
 
     EXPECT_TRUE(messages.shown.empty()) << messages.texts()[0];
-    EXPECT_EQ(ReadWhole(path("run1.iel")), expectedFile(TraceFileFormat::Old, Records(list)));
+    EXPECT_EQ(ReadWhole(path("run1.iel")), OldLine("0001", "000100", "190") +
+                                               OldLine("0002", "000200", "190") +
+                                               OldLine("0003", "000300", "360") + "\r\n");
     EXPECT_EQ(list.count(), 3) << "saving leaves the trace as it is";
     EXPECT_EQ(list.selection(), 1);
     EXPECT_EQ(clears, 0);
@@ -169,8 +174,11 @@ TEST_F(TraceFileMenu, OldTraceFileWarnsOfFramesItsColumnsCannotHold)
         {"control 10", [](FrameRecord &r) { r.control = 0x10; }, false},
         {"broadcast 10", [](FrameRecord &r) { r.broadcast = 10; }, false},
         {"seq 10000h", [](FrameRecord &r) { r.seq = 0x10000; }, false},
-        {"128 data bytes", [](FrameRecord &r) { r.dataCount = 128; }, true},
-        {"129 data bytes", [](FrameRecord &r) { r.dataCount = 129; }, false},
+        {"128 data bytes", [](FrameRecord &r) { r.size = r.dataCount = 128; }, true},
+        {"129 data bytes", [](FrameRecord &r) { r.size = r.dataCount = 129; }, false},
+        // The reader takes the length as the number of data bytes.
+        {"a byte sent again", [](FrameRecord &r) { r.dataCount = 2; }, false},
+        {"cut short", [](FrameRecord &r) { r.size = 5; }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,8 +196,10 @@ TEST_F(TraceFileMenu, OldTraceFileWarnsOfFramesItsColumnsCannotHold)
         EXPECT_EQ(messages.texts(),
                   c.fits ? std::vector<std::string>{}
                          : std::vector<std::string>{kOldFormatMisfitMessage});
-        // The file is written all the same, as the format writes it.
-        EXPECT_EQ(ReadWhole(path("old.iel")), expectedFile(TraceFileFormat::Old, Records(list)));
+        // The file is written all the same.
+        const std::string saved = ReadWhole(path("old.iel"));
+        EXPECT_EQ(saved.substr(0, 284), OldLine("0001", "000100", "190"));
+        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 3);
     }
     // The trace data file holds every such frame: no warning.
     messages.shown.clear();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -78,9 +79,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Result run(const std::vector<std::string> &args) const
+    // `shell` comes before the program on the shell's command line (settings, limits).
+    Result run(const std::vector<std::string> &args, const std::string &shell = "") const
     {
-        std::string command = Quote(VELMORA_CLI_PATH);
+        std::string command = shell + Quote(VELMORA_CLI_PATH);
         for (const std::string &arg : args)
             command += ' ' + Quote(arg);
         const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
@@ -335,6 +337,63 @@ TEST_F(CliProgram, FileCommandsReportFilesTheyCannotUse)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
+}
+
+TEST_F(CliProgram, AnOutputFileIsReplacedOnlyByACompleteOne)
+{
+    const fs::path target = dir_ / "keep.ie2", trace = dir_ / "in.ie2", bad = dir_ / "bad.scn";
+    const std::string before = "TRC2\r\n\r\n";
+    std::ofstream(bad) << "mode 9\n";
+    // Long frames as fast as the card is read, and files that cannot grow beyond 20 KB.
+    const std::string fast = "BRONDEL_SIM_CLOCK=free ";
+    const std::string fullDisk = "trap '' XFSZ; ulimit -f 40; ";
+    const std::string busy = std::string(VELMORA_SCENARIO_DIR) + "/bench-32byte.scn";
+    ASSERT_EQ(run({"capture", "--card", "sim", "--scenario", busy, "--frames", "2000", "--output",
+                   trace.string()}, fast).status, 0);
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        std::string shell;
+        int status;
+        const char *message;
+    } cases[] = {
+        {"a bad scenario", {"capture", "--card", "sim", "--scenario", bad.string(), "--output", target.string()},
+         "", 1, "bad.scn:1: bus mode must be 0, 1 or 2"},
+        {"no card", {"capture", "--card", "sim-ports", "--io-address", "300", "--output", target.string()},
+         "", 1, "Korvex Initialize Error!!"},
+        {"capture on a full disk", {"capture", "--card", "sim", "--scenario", busy, "--output", target.string()},
+         fast + fullDisk, 4, "failed: File too large; the file is left as it was"},
+        {"convert on a full disk", {"convert", trace.string(), target.string()}, fullDisk, 4,
+         "failed: File too large; the file is left as it was"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(target, std::ios::binary) << before;
+        const Result r = run(c.args, c.shell);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(target), before);
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(dir_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"bad.scn", "in.ie2", "keep.ie2", "stderr", "stdout"}));
+    }
+    // Interrupted by its time limit, a capture is complete: it takes the file's place.
+    const Result timed = run({"capture", "--card", "sim", "--seconds", "0.2", "--output", target.string()}, fast);
+    EXPECT_EQ(timed.status, 0) << timed.err;
+    EXPECT_TRUE(ReadFile(target).starts_with("TRC2\r\n0 0 0 00001 ")) << ReadFile(target).substr(0, 40);
+}
+
+TEST_F(CliProgram, SendWithNoOrEmptyDataSendsAFrameWithoutData)
+{
+    for (const std::vector<std::string> &data : {std::vector<std::string>{}, {"--data", ""}}) {
+        std::vector<std::string> args = {"send", "--card", "sim", "--slave", "440", "--capture"};
+        args.insert(args.end(), data.begin(), data.end());
+        const Result r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(" 1 111 440 F 00 "), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(CliProgram, CtrlCStopsACaptureCleanly)

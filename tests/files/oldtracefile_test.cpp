@@ -190,4 +190,24 @@ TEST(OldTraceFile, MoreThan128DataBytesKeepTheFirst128WithoutEndMarker)
     EXPECT_EQ(back.data[127], 127);
 }
 
+TEST(OldTraceFile, LinesEndedByCROnlyAreOneOverLongLine)
+{
+    // Twenty records with CR line ends: the reader sees one line of 5640 characters, which
+    // holds no record (read in pieces, it would give records made of column garbage).
+    std::vector<FrameRecord> records;
+    for (std::uint32_t i = 1; i <= 20; ++i)
+        records.push_back(MakeRecord(i, i * 10, 1, 0x190, 0x440, 0xF, {0x11, 0x22}));
+    std::string text;
+    for (const FrameRecord &r : records)
+        text += OldTraceLine(r) + "\r";
+    test::TempDir dir;
+    test::WriteWholeFile(dir.file("cr.iel"), text + "\r");
+    std::vector<FrameRecord> loaded;
+    VectorRecordSink sink(loaded);
+    const LoadOutcome outcome = LoadTrace(dir.file("cr.iel"), sink);
+    ASSERT_TRUE(outcome.loaded);
+    EXPECT_TRUE(loaded.empty());
+    EXPECT_EQ(outcome.skippedLines, 1u);
+}
+
 }  // namespace

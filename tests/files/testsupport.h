@@ -1,13 +1,21 @@
 // Records, temporary folders and file contents for the trace file tests.
 #pragma once
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -64,7 +72,8 @@ inline void ExpectSameFields(const FrameRecord &expected, const FrameRecord &act
     }
 }
 
-// A fresh folder, removed with its contents at the end of the test.
+// A fresh folder of its own (several runs of a test at once never share one), removed with
+// its contents at the end of the test.
 class TempDir {
 public:
     TempDir()
@@ -75,9 +84,10 @@ public:
             if (c == '/')
                 c = '_';
         }
-        path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+        std::string pattern = (std::filesystem::temp_directory_path() / name).string() + "-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            ADD_FAILURE() << "cannot create a folder like " << pattern;
+        path_ = pattern;
     }
     ~TempDir() { std::filesystem::remove_all(path_); }
     std::string file(const std::string &name) const { return (path_ / name).string(); }
@@ -97,6 +107,33 @@ inline void WriteWholeFile(const std::string &path, const std::string &text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
+}
+
+// Runs `body` in a child process whose files cannot grow beyond `bytes`, as on a full disk
+// (a write beyond the limit fails with EFBIG), and returns what `body` returned.
+inline bool RunOnAFullDisk(std::size_t bytes, const std::function<bool()> &body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> FolderNames(const std::filesystem::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline std::string Fixture(const std::string &name)

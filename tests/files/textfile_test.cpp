@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,7 @@
 #include "filepath.h"
 #include "testsupport.h"
 #include "textfilereader.h"
+#include "textfilewriter.h"
 
 namespace {
 
@@ -61,6 +63,137 @@ TEST(ReadFileLine, ReadsAFileLongerThanItsBuffer)
         ASSERT_EQ(line, std::to_string(i));
     EXPECT_EQ(i, 300000);
     EXPECT_FALSE(TextFileReader(dir.file("missing.txt")).isOpen());
+}
+
+TEST(ReadWholeLine, DropsTheRestOfAnOverLongLineAsPartOfIt)
+{
+    using Lines = std::vector<std::string>;
+    const std::string huge(3 << 20, 'x');  // beyond the reader's buffer
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        Lines lines;  // "#" for a line that was too long
+    } cases[] = {
+        {"abcdef\r\nxy\r\n", 4, {"#", "xy"}},
+        {"abc\r\nab\n", 4, {"abc", "ab"}},
+        {"abcd", 4, {"#"}},
+        {"ab\nabcd\r\nq", 4, {"ab", "#", "q"}},
+        {"a\rbcd\r\n", 4, {"#"}},
+        {"a\r" + huge + "\r\nlast\r\n", 1999, {"#", "last"}},
+        {huge, 1999, {"#"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 20)));
+        for (const bool fromFile : {false, true}) {
+            test::TempDir dir;
+            test::WriteWholeFile(dir.file("t.txt"), c.text);
+            TextFileReader reader = fromFile ? TextFileReader(dir.file("t.txt")) : TextFileReader::fromText(c.text);
+            Lines lines;
+            std::string_view line;
+            bool tooLong = false;
+            while (reader.readWholeLine(c.limit, line, tooLong))
+                lines.push_back(tooLong ? "#" : std::string(line));
+            EXPECT_EQ(lines, c.lines) << (fromFile ? "file" : "text");
+        }
+    }
+}
+
+TEST(TextFileWriter, BuffersManyWritesOfEverySizeIntoTheSameText)
+{
+    // Pieces from one byte to beyond the 64 KiB flush size and the 128 KiB buffer, written and
+    // reserved, add up to the text they make.
+    test::TempDir dir;
+    std::string expected;
+    {
+        TextFileWriter writer(dir.file("out.txt"));
+        ASSERT_TRUE(writer.isOpen());
+        for (std::size_t size : {std::size_t(1), std::size_t(700), std::size_t(65535), std::size_t(3),
+                                 std::size_t(65536), std::size_t(200000), std::size_t(10), std::size_t(131072)}) {
+            std::string piece(size, char('a' + size % 26));
+            piece.back() = '|';
+            writer.write(piece);
+            expected += piece;
+            char *room = writer.reserve(size);
+            std::memcpy(room, piece.data(), size);
+            writer.commit(room + size);
+            expected += piece;
+            writer.endLine();
+            expected += "\r\n";
+        }
+        ASSERT_TRUE(writer.close());
+    }
+    EXPECT_EQ(test::ReadWholeFile(dir.file("out.txt")), expected);
+}
+
+TEST(TextFileWriter, ReplacesTheTargetOnlyWhenTheWholeFileIsWritten)
+{
+    test::TempDir dir;
+    const std::string target = dir.file("t.txt");
+    test::WriteWholeFile(target, "old\r\n");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    {
+        TextFileWriter writer(target);
+        ASSERT_TRUE(writer.isOpen());
+        writer.write(std::string(300000, 'n'));
+        EXPECT_EQ(test::ReadWholeFile(target), "old\r\n") << "not yet replaced";
+        ASSERT_TRUE(writer.close());
+    }
+    EXPECT_EQ(test::ReadWholeFile(target), std::string(300000, 'n'));
+    EXPECT_EQ(std::filesystem::status(target).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "the replaced file's permissions";
+    EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"t.txt"});
+
+    // Given up, or destroyed without a close: the target is as it was.
+    {
+        TextFileWriter writer(target);
+        writer.write("new");
+    }
+    {
+        TextFileWriter writer(target);
+        writer.write("new");
+        writer.discard();
+        EXPECT_FALSE(writer.close());
+    }
+    EXPECT_EQ(test::ReadWholeFile(target), std::string(300000, 'n'));
+    EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"t.txt"});
+
+    // A link stays a link; the file it names is replaced.
+    std::filesystem::create_symlink("t.txt", dir.file("link.txt"));
+    {
+        TextFileWriter writer(dir.file("link.txt"));
+        writer.write("through the link");
+        ASSERT_TRUE(writer.close());
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.txt")));
+    EXPECT_EQ(test::ReadWholeFile(target), "through the link");
+
+    // A folder is no file to write.
+    TextFileWriter folder(dir.path().string());
+    EXPECT_FALSE(folder.isOpen());
+    EXPECT_FALSE(folder.error().empty());
+}
+
+TEST(TextFileWriter, AFullDiskFailsAtTheFirstFailedWriteAndLeavesTheTargetAsItWas)
+{
+    test::TempDir dir;
+    const std::string target = dir.file("t.txt");
+    test::WriteWholeFile(target, "old\r\n");
+    const bool asExpected = test::RunOnAFullDisk(100000, [&] {
+        TextFileWriter writer(target);
+        if (!writer.isOpen())
+            return false;
+        int writes = 0;
+        while (!writer.failed() && writes < 1000) {
+            writer.write(std::string(1000, 'x'));
+            ++writes;
+        }
+        // The first flush beyond the limit fails: at most a buffer's worth after 100000 bytes.
+        return writer.failed() && writes < 100 + 140 && !writer.error().empty() && !writer.close();
+    });
+    EXPECT_TRUE(asExpected);
+    EXPECT_EQ(test::ReadWholeFile(target), "old\r\n");
+    EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"t.txt"});
 }
 
 TEST(SetFileExtension, ReplacesOrAppendsInTheFileNameOnly)

@@ -156,6 +156,46 @@ TEST(TraceDataFile, ReadingLines)
     }
 }
 
+TEST(TraceDataFile, TimesAndNumbersBeyond32BitsStopAtTheLargest)
+{
+    struct Case {
+        std::string_view seq, time;
+        std::uint32_t wantSeq, wantTime;
+    } cases[] = {
+        {"FFFFFFFF", "4294967295", 0xFFFFFFFFu, 4294967295u},
+        {"100000000", "4294967296", 0xFFFFFFFFu, 4294967295u},
+        {"FFFFFFFFFFF", "99999999999", 0xFFFFFFFFu, 4294967295u},
+        {"00001", "0000012345", 1u, 12345u},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.time);
+        const std::string line = "0 0 0 " + std::string(c.seq) + " " + std::string(c.time) + " 1 N 0123 N 0456 N 0F N 00 N ";
+        FrameRecord r{};
+        ASSERT_TRUE(ReadTraceDataLine(line, r));
+        EXPECT_EQ(r.seq, c.wantSeq);
+        EXPECT_EQ(r.time, c.wantTime);
+    }
+}
+
+TEST(TraceDataFile, AnOverLongLineIsOneLineThatHoldsNoRecord)
+{
+    const std::string good = "0 0 0 00001 0000000010 1 N 0123 N 0456 N 0F N 01 N 11 N \r\n";
+    // 100 KB of data entries on one line: no writer makes it, and none of it becomes a record.
+    std::string longLine = "0 0 0 00002 0000000020 1 N 0123 N 0456 N 0F N 01 N ";
+    while (longLine.size() < 100000)
+        longLine += "22 N ";
+    test::TempDir dir;
+    test::WriteWholeFile(dir.file("l.ie2"), "TRC2\r\n" + good + longLine + "\r\n" + good + "\r\n");
+    std::vector<FrameRecord> loaded;
+    VectorRecordSink sink(loaded);
+    const LoadOutcome outcome = LoadTrace(dir.file("l.ie2"), sink);
+    ASSERT_TRUE(outcome.loaded);
+    EXPECT_EQ(outcome.records, 2u);
+    EXPECT_EQ(outcome.skippedLines, 1u);
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[1].seq, 1u);
+}
+
 TEST(TraceDataFile, DataEntriesReadAlikeInAnyLayout)
 {
     const std::string head = "0 0 0 1 1 1 N 1 N 1 N 1 N 3 N ";

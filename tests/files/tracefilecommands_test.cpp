@@ -82,7 +82,18 @@ TEST(TraceSave, Failures)
     EXPECT_EQ(outcome.message, "File open error!!");
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
 
-    // A write that fails after the file was created is reported, not taken for success.
+    // A save that fails on a full disk says so and leaves the file that was there.
+    const std::string good = dir.file("good.ie2");
+    test::WriteWholeFile(good, "TRC2\r\n\r\n");
+    std::vector<FrameRecord> many(5000, records[0]);
+    EXPECT_TRUE(test::RunOnAFullDisk(20000, [&] {
+        const SaveOutcome full = SaveTrace(SpanRecordSource(many), good, "ie2", 1);
+        return !full.written && full.message == "File write error!!";
+    }));
+    EXPECT_EQ(test::ReadWholeFile(good), "TRC2\r\n\r\n");
+    EXPECT_EQ(test::FolderNames(dir.path()), std::vector<std::string>{"good.ie2"});
+
+    // A device is written in place; a write that fails there is reported, not taken for success.
     if (std::filesystem::exists("/dev/full")) {
         bool opened = false;
         EXPECT_FALSE(WriteTraceFile("/dev/full", TraceFileFormat::Data, SpanRecordSource(records), &opened));
