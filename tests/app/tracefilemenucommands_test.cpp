@@ -234,7 +234,11 @@ TEST_F(TraceFileMenu, SaveAsksBeforeReplacingTheFileItWillWrite)
     messages.whileOpen = [this](const std::string &) { list.appendRecord(Frame(3, 300)); };
     commands->Save();
     ASSERT_EQ(messages.asked.size(), 1u);
-    EXPECT_EQ(ReadWhole(path("run1.ie2")), expectedFile(TraceFileFormat::Data, Records(list)));
+    EXPECT_EQ(ReadWhole(path("run1.ie2")), "TRC2\r\n"
+                                           "0 0 0 00001 0000000100 1 N 0190 N 0440 N 0F N 01 N 55 N \r\n"
+                                           "0 0 0 00002 0000000200 1 N 0190 N 0440 N 0F N 01 N 55 N \r\n"
+                                           "0 0 0 00003 0000000300 1 N 0190 N 0440 N 0F N 01 N 55 N \r\n"
+                                           "\r\n");
     EXPECT_EQ(list.count(), 3);
     EXPECT_TRUE(messages.shown.empty());
 
