@@ -14,6 +14,8 @@ enum ExitStatus : int {
     kExitUsage = 2,        // bad arguments
     kExitCaptureCut = 3,   // a card report stopped the capture before it was complete
     kExitFileFailure = 4,  // a file could not be read or written
+    kExitLoadError = 5,    // the macro file could not be loaded
+    kExitMacroError = 6,   // an error or fail() ended the macro
     kExitInterrupted = 130,
 };
 
@@ -24,6 +26,7 @@ int RunCapture(const Arguments &args);
 int RunSend(const Arguments &args);
 int RunConvert(const Arguments &args);
 int RunShow(const Arguments &args);
+int RunMacro(const Arguments &args);
 
 // Prints "velmora-cli COMMAND: MESSAGE" and a pointer to the help on standard error.
 int UsageError(const char *command, const std::string &message);

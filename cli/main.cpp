@@ -20,6 +20,7 @@ constexpr const char *kHelp =
     "  send      send a frame once or repeatedly, optionally capturing meanwhile\n"
     "  convert   convert a trace file between .ie2, .iel and .txt\n"
     "  show      print the frame lines of a trace file\n"
+    "  macro     run a macro file (Lua, see docs/macros.md) against the card\n"
     "\n"
     "\"velmora-cli COMMAND --help\" explains the options of a command.\n";
 
@@ -31,7 +32,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", velmora::cli::RunInfo},       {"capture", velmora::cli::RunCapture},
     {"send", velmora::cli::RunSend},       {"convert", velmora::cli::RunConvert},
-    {"show", velmora::cli::RunShow},
+    {"show", velmora::cli::RunShow},       {"macro", velmora::cli::RunMacro},
 };
 
 }  // namespace
