@@ -1,5 +1,8 @@
 #include "canalyzerapp.h"
 
+// Standard library
+#include <cstdio>
+
 // Qt
 #include <QCoreApplication>
 #include <QDir>
@@ -7,9 +10,11 @@
 #include <QPointer>
 
 #include "cardlibrary.h"
+#include "cmacrodlg.h"
 #include "cmaindlg.h"
 #include "conditioneditors.h"
 #include "ctracedlg.h"
+#include "enginelibrary.h"
 #include "iniprofile.h"
 #include "initdialogvalues.h"
 #include "qtmessagesink.h"
@@ -20,19 +25,36 @@ namespace velmora {
 
 namespace {
 
-// libbrondel.so next to the program (the build folder), else in the installed library folder.
-std::unique_ptr<CardLibrary> loadCardLibrary(std::string &error)
+// `name` next to the program (the build folder), else in the installed library folder; empty
+// when neither exists.
+std::string LibraryPath(const QString &name)
 {
     const QString dir = QCoreApplication::applicationDirPath();
-    const QString candidates[] = {dir + QStringLiteral("/libbrondel.so"),
-                                  dir + QStringLiteral("/../lib/libbrondel.so")};
-    for (const QString &path : candidates) {
-        if (!QFileInfo::exists(path))
-            continue;
-        return CardLibrary::load(QDir::cleanPath(path).toStdString(), error);
+    for (const QString &path : {dir + QLatin1Char('/') + name, dir + QStringLiteral("/../lib/") + name}) {
+        if (QFileInfo::exists(path))
+            return QDir::cleanPath(path).toStdString();
     }
-    error = "libbrondel.so was not found next to the program or in ../lib";
-    return nullptr;
+    return {};
+}
+
+std::unique_ptr<CardLibrary> loadCardLibrary(std::string &error)
+{
+    const std::string path = LibraryPath(QStringLiteral("libbrondel.so"));
+    if (path.empty()) {
+        error = "libbrondel.so was not found next to the program or in ../lib";
+        return nullptr;
+    }
+    return CardLibrary::load(path, error);
+}
+
+std::unique_ptr<EngineLibrary> loadEngineLibrary()
+{
+    std::string error = "libostrik.so was not found next to the program or in ../lib";
+    const std::string path = LibraryPath(QStringLiteral("libostrik.so"));
+    std::unique_ptr<EngineLibrary> engine = path.empty() ? nullptr : EngineLibrary::load(path, error);
+    if (!engine)
+        std::fprintf(stderr, "velmora: no macro engine, macros cannot run: %s\n", error.c_str());
+    return engine;
 }
 
 }  // namespace
@@ -57,6 +79,8 @@ int CAnalyzerApp::prepare(const std::vector<std::string> &args, std::string &err
         if (!library_)
             return 1;
     }
+    if (!parts_.engine)
+        engine_ = loadEngineLibrary();
     if (!parts_.messages)
         ownMessages_ = std::make_unique<QtMessageSink>();
     return 0;
@@ -70,6 +94,7 @@ std::unique_ptr<CMainDlg> CAnalyzerApp::createMainWindow()
     setup.profile = profile_.get();
     setup.conditions = conditions_.get();
     setup.files = parts_.files;
+    setup.engine = parts_.engine ? parts_.engine : engine_ ? &engine_->functions() : nullptr;
     setup.cardChoice = card_;
     setup.simulatedBus = IsSimulatedCard(card_);
     setup.systemVersion = SystemVersionForCard(card_);
@@ -78,7 +103,7 @@ std::unique_ptr<CMainDlg> CAnalyzerApp::createMainWindow()
     auto dialog = std::make_unique<CMainDlg>(setup);
     wireConditionEditors(*dialog, *setup.messages);
     if (ownMessages_)
-        ownMessages_->setOwners(dialog.get(), dialog->traceWindow());
+        ownMessages_->setOwners(dialog.get(), dialog->traceWindow(), dialog->macroWindow());
     return dialog;
 }
 

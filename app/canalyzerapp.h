@@ -1,7 +1,7 @@
 // The application object: reads the program's options, chooses the card and hands that
 // choice (and the scenario of a simulated bus) to the card library through its environment,
-// loads the library, keeps the stored bus conditions, and builds the main window, which it runs modally. When the main window
-// closes, the program ends.
+// loads the card library and the macro engine, keeps the stored bus conditions, and builds the
+// main window, which it runs modally. When the main window closes, the program ends.
 #pragma once
 
 #include <memory>
@@ -14,12 +14,14 @@ namespace velmora {
 
 class CardLibrary;
 class CMainDlg;
+class EngineLibrary;
 class FileChooser;
 class IniProfile;
 class MessageSink;
 class QtMessageSink;
 class StoredConditions;
 struct CardFunctions;
+struct MacroEngineFunctions;
 
 class CAnalyzerApp {
 public:
@@ -28,6 +30,7 @@ public:
         MessageSink *messages = nullptr;      // else Qt message boxes
         const CardFunctions *card = nullptr;  // else libbrondel.so from the program's folder
         FileChooser *files = nullptr;         // else Qt file dialogs
+        const MacroEngineFunctions *engine = nullptr;  // else libostrik.so from the program's folder
     };
 
     CAnalyzerApp();
@@ -38,7 +41,8 @@ public:
 
     // Reads the options (without the program name), chooses and exports the card, opens the
     // profile and loads the card library. Returns the exit status on failure (2 wrong
-    // options, 1 no card library) with `error` set, else 0.
+    // options, 1 no card library) with `error` set, else 0. A missing macro engine is only
+    // reported on standard error: the program runs, without macros.
     int prepare(const std::vector<std::string> &args, std::string &error);
 
     // Builds the main window: its initialisation runs the initialization dialog and opens
@@ -60,6 +64,7 @@ private:
     std::unique_ptr<IniProfile> profile_;
     std::unique_ptr<StoredConditions> conditions_;
     std::unique_ptr<CardLibrary> library_;
+    std::unique_ptr<EngineLibrary> engine_;
     std::unique_ptr<QtMessageSink> ownMessages_;
 };
 

@@ -11,11 +11,11 @@
 
 #include "cardopening.h"
 #include "cinitdlg.h"
+#include "cmacrodlg.h"
 #include "ctracedlg.h"
 #include "cversiondlg.h"
 #include "dialogfont.h"
 #include "formcaptions.h"
-#include "placeholdermacrowindow.h"
 #include "qtfilechooser.h"
 #include "qtmessagesink.h"
 #include "tracefilemenucommands.h"
@@ -23,6 +23,8 @@
 #include "windowplacementkeeper.h"
 
 namespace velmora {
+
+const MacroEngineFunctions CMainDlg::kNoEngine;
 
 namespace {
 
@@ -85,7 +87,15 @@ CMainDlg::CMainDlg(const MainDlgSetup &setup)
 
     state_.AutoScroll = false;
     card_.functions = setup_.card;
-    macroWindow_ = std::make_unique<PlaceholderMacroWindow>(this);
+    CMacroDlg::Links macroLinks;
+    macroLinks.engine = setup_.engine ? setup_.engine : &kNoEngine;
+    macroLinks.card = &card_;
+    macroLinks.state = &state_;
+    macroLinks.trace = this;
+    macroLinks.messages = setup_.messages;
+    macroLinks.profile = setup_.profile;
+    macroLinks.files = setup_.files;
+    macroWindow_ = std::make_unique<CMacroDlg>(macroLinks, this);
     CTraceDlg::Links links;
     links.state = &state_;
     links.card = &card_;
@@ -306,6 +316,12 @@ void CMainDlg::destroyTraceWindow()
 void CMainDlg::destroyMacroWindow()
 {
     macroWindow_.reset();
+}
+
+void CMainDlg::EnableFrameStart(bool enable)
+{
+    if (traceWindow_)
+        traceWindow_->setFrameStartEnabled(enable);
 }
 
 void CMainDlg::endMainWindow(int result)

@@ -22,8 +22,10 @@
 #include "maincommandstate.h"
 #include "messagesink.h"
 #include "profileaccess.h"
+#include "macroenginefunctions.h"
 #include "profilewritegate.h"
 #include "tracestate.h"
+#include "tracewindowport.h"
 #include "versiontexts.h"
 #include "windowmessage.h"
 
@@ -37,7 +39,7 @@ class CMainDlgBar;
 namespace velmora {
 
 class CTraceDlg;
-class PlaceholderMacroWindow;
+class CMacroDlg;
 class QtFileChooser;
 class TraceFileMenuCommands;
 
@@ -47,6 +49,7 @@ struct MainDlgSetup {
     ProfileAccess *profile = nullptr;
     ConditionHooks *conditions = nullptr;  // none: the conditions are not loaded or saved
     FileChooser *files = nullptr;          // none: Qt file dialogs owned by the main window
+    const MacroEngineFunctions *engine = nullptr;  // none: no macro engine
     std::string cardChoice;                // remembered as "Config"/"Card" after the open
     bool simulatedBus = false;
     std::optional<ReportedSystemVersion> systemVersion;
@@ -57,7 +60,7 @@ struct MainDlgSetup {
         showVersionDialog;
 };
 
-class CMainDlg : public QDialog, private SessionShell {
+class CMainDlg : public QDialog, private SessionShell, private TraceWindowPort {
     Q_OBJECT
 
 public:
@@ -72,7 +75,7 @@ public:
     const CardLink &card() const { return card_; }
     TraceState &traceState() { return state_; }
     CTraceDlg *traceWindow() const { return traceWindow_.get(); }
-    PlaceholderMacroWindow *macroWindow() const { return macroWindow_.get(); }
+    CMacroDlg *macroWindow() const { return macroWindow_.get(); }
     const MainCommandState &commandState() const { return commands_; }
     QMenuBar *menuBar() const { return menuBar_; }
     QAction *action(int commandId) const;
@@ -101,6 +104,8 @@ private:
     void destroyTraceWindow() override;
     void destroyMacroWindow() override;
     void endMainWindow(int result) override;
+    // TraceWindowPort: the macro window locks the trace window's Frame Start.
+    void EnableFrameStart(bool enable) override;
 
     MainDlgSetup setup_;
     // The trace window saves its settings only after a successful start-up.
@@ -111,7 +116,8 @@ private:
     TraceState state_;
     CardLink card_;
     WindowMessagePort port_;
-    std::unique_ptr<PlaceholderMacroWindow> macroWindow_;
+    static const MacroEngineFunctions kNoEngine;
+    std::unique_ptr<CMacroDlg> macroWindow_;
     std::unique_ptr<CTraceDlg> traceWindow_;
     std::unique_ptr<CaptureSession> session_;
     std::unique_ptr<QtFileChooser> ownFiles_;

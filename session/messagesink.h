@@ -9,6 +9,7 @@ namespace velmora {
 enum class MessageOwner {
     MainWindow,   // owned by the main window, the program's name as caption
     TraceWindow,  // owned by the trace window, the program's name as caption
+    MacroWindow,  // owned by the macro window, the program's name as caption
     System,       // no owner and no caption text: the system's default error caption
 };
 

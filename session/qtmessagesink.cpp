@@ -74,6 +74,7 @@ QWidget *QtMessageSink::ownerWindow(MessageOwner owner) const
     switch (owner) {
     case MessageOwner::MainWindow: return mainWindow_;
     case MessageOwner::TraceWindow: return traceWindow_;
+    case MessageOwner::MacroWindow: return macroWindow_;
     case MessageOwner::System: return nullptr;
     }
     return nullptr;

@@ -15,10 +15,11 @@ inline constexpr const char *kProgramName = "Velmora";
 
 class QtMessageSink : public MessageSink {
 public:
-    void setOwners(QWidget *mainWindow, QWidget *traceWindow)
+    void setOwners(QWidget *mainWindow, QWidget *traceWindow, QWidget *macroWindow = nullptr)
     {
         mainWindow_ = mainWindow;
         traceWindow_ = traceWindow;
+        macroWindow_ = macroWindow;
     }
     void showMessage(MessageOwner owner, const std::string &text) override;
     Answer askYesNo(MessageOwner owner, const std::string &text) override;
@@ -29,6 +30,7 @@ private:
     // The trace window goes before the main window (at exit or after a fatal report).
     QPointer<QWidget> mainWindow_;
     QPointer<QWidget> traceWindow_;
+    QPointer<QWidget> macroWindow_;
 };
 
 // The room a title bar takes besides its caption: the window icon and the buttons.

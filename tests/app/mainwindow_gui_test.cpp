@@ -15,7 +15,7 @@
 
 #include "cversiondlg.h"
 #include "iniprofile.h"
-#include "placeholdermacrowindow.h"
+#include "cmacrodlg.h"
 #include "support/fakes.h"
 #include "support/guitesting.h"
 #include "support/programdriver.h"
@@ -285,8 +285,9 @@ TEST_F(ProgramGui, EachCardReportShowsItsMessageAndHasItsEffect)
     }
 }
 
-// Exit: the trace window goes first (stopping sending and the capture), then the card is
-// closed, then the event actions are written to the profile.
+// Exit: the trace window goes first (stopping sending and the capture), then the macro
+// window (ending macro mode), then the card is closed, then the event actions are written to
+// the profile.
 TEST_F(ProgramGui, ExitStopsTheCaptureClosesTheCardThenSavesTheConditions)
 {
     auto p = onFakeCard();
@@ -301,7 +302,8 @@ TEST_F(ProgramGui, ExitStopsTheCaptureClosesTheCardThenSavesTheConditions)
     };
     p->exit();
     EXPECT_FALSE(p->main().isVisible());
-    EXPECT_EQ(fake.sessionCalls(), (std::vector<std::string>{"FrameStop", "MonStop", "Close"}));
+    EXPECT_EQ(fake.sessionCalls(),
+              (std::vector<std::string>{"FrameStop", "MonStop", "MacStop", "Close"}));
     EXPECT_FALSE(savedBeforeClose);
     IniProfile profile(home.profilePath());
     EXPECT_EQ(profile.readString("EactMstart", "Enable", ""), "1");

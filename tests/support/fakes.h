@@ -148,6 +148,12 @@ public:
         f.MonStart = [](CardSession *) -> std::int32_t { return record("MonStart"); };
         f.MonStop = [](CardSession *) -> std::int32_t { return record("MonStop"); };
         f.FrameStop = [](CardSession *) -> std::int32_t { return record("FrameStop"); };
+        // The card's macro mode and own address, for the macro window.
+        f.MacStart = [](CardSession *) -> std::int32_t { return record("MacStart"); };
+        f.MacStop = [](CardSession *) -> std::int32_t { return record("MacStop"); };
+        f.SetMadr = [](CardSession *, std::int32_t address) -> std::int32_t {
+            return record("Madr " + std::to_string(address));
+        };
         f.FrameStart = [](CardSession *, std::int32_t index, std::int32_t once) -> std::int32_t {
             current()->lastFrameIndex = index;
             current()->lastFrameOnce = once;

@@ -23,10 +23,12 @@
 
 #include "canalyzerapp.h"
 #include "cinitdlg.h"
+#include "cmacrodlg.h"
 #include "cmaindlg.h"
 #include "ctracedlg.h"
 #include "iniprofile.h"
 #include "maincommandstate.h"
+#include "support/fakeengine.h"
 #include "support/fakes.h"
 #include "support/guitesting.h"
 #include "tracelistmodel.h"
@@ -75,6 +77,7 @@ public:
 
     CMainDlg &main() { return *main_; }
     CTraceDlg *trace() { return main_->traceWindow(); }
+    CMacroDlg *macro() { return main_->macroWindow(); }
     TraceListModel &list() { return trace()->traceList(); }
 
     QPushButton *mainButton(int id) { return Control<QPushButton>(main_.get(), id); }
@@ -85,6 +88,12 @@ public:
         return Control<T>(trace(), id);
     }
     void clickTrace(int id) { traceControl<QAbstractButton>(id)->click(); }
+    template <class T = QAbstractButton>
+    T *macroControl(int id)
+    {
+        return Control<T>(macro(), id);
+    }
+    void clickMacro(int id) { macroControl<QAbstractButton>(id)->click(); }
 
     // Waits for the start-up timer: the window is ready, or it ended after a failed start.
     bool waitForStartupTick()
@@ -163,12 +172,14 @@ protected:
         parts.messages = &messages;
         return std::make_unique<ProgramDriver>(parts);
     }
-    // The program on a fake card whose reports the test chooses.
-    std::unique_ptr<ProgramDriver> onFakeCard()
+    // The program on a fake card whose reports the test chooses, with a fake macro engine.
+    std::unique_ptr<ProgramDriver> onFakeCard(FileChooser *files = nullptr)
     {
         CAnalyzerApp::Parts parts;
         parts.messages = &messages;
         parts.card = &fakeFunctions;
+        parts.engine = &engineFunctions;
+        parts.files = files;
         return std::make_unique<ProgramDriver>(parts);
     }
     // The card posts its notification to the window it was opened with.
@@ -194,6 +205,8 @@ protected:
     RecordingSink messages;
     FakeCard fake;
     CardFunctions fakeFunctions = fake.functions();
+    FakeEngine engine;
+    MacroEngineFunctions engineFunctions = engine.functions();
 };
 
 // Which of the seven buttons and of the menu items are enabled.

@@ -1,0 +1,105 @@
+// The macro window's rules: the engine's life (a fresh engine each time the window is shown
+// and at each load, none while hidden), loading, Execute and Abort with the card's macro mode,
+// the end of a run, the virtual keys, the lock of the trace window's Frame Start while a macro
+// runs, and the "Macro"/"Madr" setting. The window widget applies controls(), statusText() and
+// caption() after each call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cardlink.h"
+#include "filechooser.h"
+#include "macroenginefunctions.h"
+#include "messagesink.h"
+#include "profileaccess.h"
+#include "tracestate.h"
+#include "tracewindowport.h"
+
+namespace velmora {
+
+class MacroNotifyPort;
+
+// Enabled state of the master address edit and of Load, Execute and Abort.
+struct MacroControls {
+    bool addressEdit = true;
+    bool load = true;
+    bool execute = false;
+    bool abort = false;
+    bool operator==(const MacroControls &) const = default;
+};
+
+class MacroWindowLogic {
+public:
+    struct Links {
+        const MacroEngineFunctions *engine = nullptr;
+        CardLink *card = nullptr;
+        TraceState *state = nullptr;
+        TraceWindowPort *trace = nullptr;
+        MessageSink *messages = nullptr;
+        ProfileAccess *profile = nullptr;
+        FileChooser *files = nullptr;
+        MacroNotifyPort *notify = nullptr;
+    };
+
+    // The master address edit holds at most this many characters where it is read or saved.
+    static constexpr std::size_t kAddressTextLimit = 99;
+
+    explicit MacroWindowLogic(const Links &links);
+    // Stops an engine that destroyed() did not (a window that never closed properly).
+    ~MacroWindowLogic();
+    MacroWindowLogic(const MacroWindowLogic &) = delete;
+    MacroWindowLogic &operator=(const MacroWindowLogic &) = delete;
+
+    // Dialog initialisation; returns the master address text from the profile.
+    std::string opening();
+    // The window became visible; false when no engine could be attached (nothing else is
+    // done, the window is not made active).
+    bool shown();
+    // The window became invisible: any run is aborted, the engine goes, the file is forgotten.
+    void hidden();
+    void load();
+    // Returns true when the macro started (the widget then gives the window the focus).
+    bool execute(const std::string &addressText);
+    void abort();
+    // Message 1224. Ignored unless a macro runs: a run that Abort or hiding ended is over.
+    void macroEnded();
+    void virtualKey(std::int32_t key, bool upChecked);
+    // Close (1146), before the widget hides the window.
+    void close();
+    // The window is destroyed with the main window; saves the master address text.
+    void destroyed(const std::string &addressText);
+
+    // What the trace window uses (MacroWindowPort).
+    bool macroFileLoaded() const { return loaded_; }
+    void EnableExecute(bool enable) { controls_.execute = enable; }
+
+    const MacroControls &controls() const { return controls_; }
+    const std::string &statusText() const { return status_; }
+    const std::string &caption() const { return caption_; }
+    bool executing() const { return executing_; }
+    OstrikEngine *engine() const { return engine_; }
+
+private:
+    const MacroEngineFunctions &functions() const { return *links_.engine; }
+    // Creates and attaches a fresh engine; false (and no engine) when either fails.
+    bool makeEngine();
+    void dropEngine();
+    void abortIfExecuting();
+    void macStop();
+    // Frame Start comes back unless frames are being sent.
+    void releaseFrameStart();
+    void setIdleButtons();           // edit on, Load on, Execute off, Abort off
+    void setLoadedButtons();         // edit on, Load on, Execute unless sending, Abort off
+    void forgetRun();                // executing 0, loaded 0, MacroExecuting false, release
+
+    Links links_;
+    OstrikEngine *engine_ = nullptr;
+    bool loaded_ = false;
+    bool executing_ = false;
+    MacroControls controls_;
+    std::string status_;
+    std::string caption_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,214 @@
+#include "cmacrodlg.h"
+
+// Qt
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "cmacrooutputdlg.h"
+#include "dialogfont.h"
+#include "macromessages.h"
+#include "outputdrain.h"
+#include "qtfilechooser.h"
+#include "ui_cmacrodlg.h"
+#include "virtualkeys.h"
+#include "windowmessage.h"
+
+namespace velmora {
+
+CMacroDlg::CMacroDlg(const Links &links, QWidget *parent)
+    : QDialog(parent, Qt::Window), ui_(std::make_unique<Ui::CMacroDlg>()),
+      notify_([this] { PostWindowMessage(this, kFirstMacroMessage, 0, 0); }), links_(links)
+{
+    ui_->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    ApplyDialogFont(this);
+    if (!links_.files) {
+        ownFiles_ = std::make_unique<QtFileChooser>(this);
+        links_.files = ownFiles_.get();
+    }
+    MacroWindowLogic::Links logicLinks;
+    logicLinks.engine = links_.engine;
+    logicLinks.card = links_.card;
+    logicLinks.state = links_.state;
+    logicLinks.trace = links_.trace;
+    logicLinks.messages = links_.messages;
+    logicLinks.profile = links_.profile;
+    logicLinks.files = links_.files;
+    logicLinks.notify = &notify_;
+    logic_ = std::make_unique<MacroWindowLogic>(logicLinks);
+
+    connect(ui_->loadButton, &QPushButton::clicked, this, &CMacroDlg::load);
+    connect(ui_->executeButton, &QPushButton::clicked, this, &CMacroDlg::execute);
+    connect(ui_->abortButton, &QPushButton::clicked, this, &CMacroDlg::abort);
+    connect(ui_->closeButton, &QPushButton::clicked, this, &CMacroDlg::closeWindow);
+    for (const VirtualKeyButton &k : kVirtualKeyButtons) {
+        for (QPushButton *button : findChildren<QPushButton *>()) {
+            if (button->property("controlId").toInt() != k.buttonId)
+                continue;
+            const std::int32_t key = k.key;
+            connect(button, &QPushButton::clicked, this, [this, key] { virtualKey(key); });
+        }
+    }
+    for (const OutputWindowTraits &t : kOutputWindows) {
+        outputs_[static_cast<int>(t.kind)] = std::make_unique<CMacroOutputDlg>(t.kind, this);
+        for (QPushButton *button : findChildren<QPushButton *>()) {
+            if (button->property("controlId").toInt() == t.showButtonId && button->window() == this) {
+                const OutputWindowKind kind = t.kind;
+                connect(button, &QPushButton::clicked, this,
+                        [this, kind] { showOutputWindow(kind); });
+            }
+        }
+    }
+    roundTimer_.setSingleShot(true);
+    roundTimer_.setInterval(kRoundIntervalMs);
+    connect(&roundTimer_, &QTimer::timeout, this, &CMacroDlg::takeOutput);
+
+    // Opening: the output windows exist hidden; the master address from the last run.
+    ui_->addressEdit->setText(QString::fromStdString(logic_->opening()));
+    applyControls();
+}
+
+CMacroDlg::~CMacroDlg()
+{
+    destroying_ = true;
+    roundTimer_.stop();
+    logic_->destroyed(ui_->addressEdit->text().toStdString());
+    notify_.detach();
+}
+
+CMacroOutputDlg *CMacroDlg::outputWindow(OutputWindowKind kind) const
+{
+    return outputs_[static_cast<int>(kind)].get();
+}
+
+void CMacroDlg::EnableExecute(bool enable)
+{
+    logic_->EnableExecute(enable);
+    applyControls();
+}
+
+void CMacroDlg::applyControls()
+{
+    const MacroControls &c = logic_->controls();
+    ui_->addressEdit->setEnabled(c.addressEdit);
+    ui_->loadButton->setEnabled(c.load);
+    ui_->executeButton->setEnabled(c.execute);
+    ui_->abortButton->setEnabled(c.abort);
+    ui_->statusEdit->setText(QString::fromStdString(logic_->statusText()));
+    setWindowTitle(QString::fromStdString(logic_->caption()));
+}
+
+void CMacroDlg::load()
+{
+    logic_->load();
+    applyControls();
+}
+
+void CMacroDlg::execute()
+{
+    const bool started = logic_->execute(ui_->addressEdit->text().toStdString());
+    applyControls();
+    if (started)
+        setFocus(Qt::OtherFocusReason);
+}
+
+void CMacroDlg::abort()
+{
+    logic_->abort();
+    applyControls();
+    // What the aborted run printed last is still shown.
+    takeOutput();
+}
+
+void CMacroDlg::closeWindow()
+{
+    logic_->close();
+    hideOutputWindows();
+    applyControls();
+    hide();
+}
+
+void CMacroDlg::reject()
+{
+    closeWindow();
+}
+
+void CMacroDlg::virtualKey(std::int32_t key)
+{
+    logic_->virtualKey(key, ui_->upRadio->isChecked());
+}
+
+void CMacroDlg::showOutputWindow(OutputWindowKind kind)
+{
+    CMacroOutputDlg *window = outputWindow(kind);
+    const OutputWindowTraits &t = TraitsOf(kind);
+    const QRect macro = frameGeometry();
+    window->move(macro.left() + t.offsetX, macro.top() + macro.height() + t.offsetY);
+    window->show();
+    window->raise();
+}
+
+void CMacroDlg::hideOutputWindows()
+{
+    for (auto &window : outputs_)
+        window->hide();
+}
+
+void CMacroDlg::takeOutput()
+{
+    if (destroying_)
+        return;
+    const std::uint32_t endBit = MacroNotifyPort::bitOf(kMacroEndMessage);
+    const std::uint32_t pending = notify_.takePending();
+    const OutputBatch batch =
+        TakeOutput(*links_.engine, logic_->engine(), kLinesPerRound);
+    for (int i = 0; i < kOutputWindowCount; ++i)
+        outputs_[i]->appendLines(batch.lines[i]);
+    if (batch.more) {
+        notify_.keep(pending & endBit);
+        if (!roundTimer_.isActive())
+            roundTimer_.start();
+        return;
+    }
+    if (pending & endBit) {
+        logic_->macroEnded();
+        applyControls();
+    }
+}
+
+bool CMacroDlg::event(QEvent *event)
+{
+    if (event->type() == WindowMessageEvent::eventType()) {
+        // Further rounds of a flood wait for the timer.
+        if (!roundTimer_.isActive())
+            takeOutput();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CMacroDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (logic_->shown()) {
+        raise();
+        activateWindow();
+    }
+    applyControls();
+}
+
+void CMacroDlg::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (event->spontaneous() || destroying_)
+        return;
+    logic_->hidden();
+    hideOutputWindows();
+    applyControls();
+}
+
+}  // namespace velmora

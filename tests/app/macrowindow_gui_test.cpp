@@ -1,0 +1,104 @@
+// The macro window in the whole program on a fake card and a fake engine: opened from the
+// Macro command and the trace window's Macro button, the lock of Frame Start during a run
+// and of Execute during frame sending, and exit during a run.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "iniprofile.h"
+#include "support/fakefilechooser.h"
+#include "support/programdriver.h"
+
+namespace velmora {
+namespace {
+
+using test::ProgramDriver;
+using test::ProgramGui;
+using Calls = std::vector<std::string>;
+
+class MacroInProgram : public ProgramGui {
+protected:
+    std::unique_ptr<ProgramDriver> startProgram()
+    {
+        auto p = onFakeCard(&files);
+        EXPECT_TRUE(p->start({"--card", "sim"}));
+        EXPECT_TRUE(p->waitForStartupTick());
+        return p;
+    }
+    void loadAndExecute(ProgramDriver &p)
+    {
+        files.answer(home.path() + "/ping.bqm");
+        p.clickMacro(1143);
+        ASSERT_TRUE(p.macroControl(1144)->isEnabled());
+        p.clickMacro(1144);
+        ASSERT_TRUE(p.main().traceState().MacroExecuting);
+    }
+
+    test::FakeFileChooser files;
+};
+
+TEST_F(MacroInProgram, TheMacroCommandAndTheTraceWindowsButtonOpenItByTheTraceWindow)
+{
+    auto p = startProgram();
+    EXPECT_FALSE(p->macro()->isVisible()) << "created hidden";
+    EXPECT_TRUE(engine.calls().empty()) << "no engine while hidden";
+    p->menuItem(command::MacroMenu)->trigger();
+    ASSERT_TRUE(p->macro()->isVisible());
+    const QRect trace = p->trace()->frameGeometry();
+    EXPECT_EQ(p->macro()->pos(), QPoint(trace.right() + 1 - 200, trace.top() + 20));
+    EXPECT_EQ(engine.calls(), (Calls{"Create", "Attach"}));
+    EXPECT_EQ(engine.attachedTo, test::FakeCard::handle());
+
+    p->clickMacro(1146);
+    EXPECT_FALSE(p->macro()->isVisible());
+    EXPECT_EQ(engine.liveEngines(), 0);
+    p->mainButton(command::TraceButton)->click();
+    p->clickTrace(1023);
+    EXPECT_TRUE(p->macro()->isVisible());
+    EXPECT_EQ(engine.liveEngines(), 1);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(MacroInProgram, ARunLocksFrameStartAndFrameSendingLocksExecute)
+{
+    auto p = startProgram();
+    p->mainButton(command::TraceButton)->click();
+    p->clickTrace(1023);
+    loadAndExecute(*p);
+    EXPECT_FALSE(p->traceControl(1021)->isEnabled()) << "Frame Start is locked";
+    // Showing the trace window again keeps the lock.
+    p->clickTrace(1037);
+    p->mainButton(command::TraceButton)->click();
+    EXPECT_FALSE(p->traceControl(1021)->isEnabled());
+
+    engine.end();
+    ASSERT_TRUE(test::WaitFor([&] { return !p->main().traceState().MacroExecuting; }));
+    EXPECT_TRUE(p->traceControl(1021)->isEnabled()) << "released at the end of the run";
+
+    // Frame sending locks Execute; Frame Stop gives it back to the loaded macro.
+    p->clickTrace(1021);
+    EXPECT_FALSE(p->macroControl(1144)->isEnabled());
+    p->clickTrace(1022);
+    EXPECT_TRUE(p->macroControl(1144)->isEnabled());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(MacroInProgram, ExitDuringARunAbortsItEndsMacroModeAndSavesTheAddress)
+{
+    auto p = startProgram();
+    p->menuItem(command::MacroMenu)->trigger();
+    p->macroControl<QLineEdit>(1147)->setText("1A0");
+    loadAndExecute(*p);
+    fake.calls.clear();
+    engine.clearCalls();
+    p->exit();
+    EXPECT_EQ(engine.calls(), (Calls{"Abort", "Stop", "Destroy"}));
+    EXPECT_EQ(fake.sessionCalls(), (Calls{"MacStop", "Close"}));
+    EXPECT_EQ(IniProfile(home.profilePath()).readString("Macro", "Madr", ""), "1A0");
+}
+
+}  // namespace
+}  // namespace velmora
