@@ -96,6 +96,8 @@ CMainDlg::CMainDlg(const MainDlgSetup &setup)
     macroLinks.profile = setup_.profile;
     macroLinks.files = setup_.files;
     macroWindow_ = std::make_unique<CMacroDlg>(macroLinks, this);
+    // Its size and, between two placings by the Macro command, its place stay as left.
+    new WindowPlacementKeeper(macroWindow_.get());
     CTraceDlg::Links links;
     links.state = &state_;
     links.card = &card_;

@@ -12,6 +12,7 @@
 #include "ui_cmacrodlg.h"
 #include "virtualkeys.h"
 #include "windowmessage.h"
+#include "windowplacementkeeper.h"
 
 namespace velmora {
 
@@ -53,6 +54,8 @@ CMacroDlg::CMacroDlg(const Links &links, QWidget *parent)
     }
     for (const OutputWindowTraits &t : kOutputWindows) {
         outputs_[static_cast<int>(t.kind)] = std::make_unique<CMacroOutputDlg>(t.kind, this);
+        // A size the user gave an output window lasts for the rest of the run.
+        new WindowPlacementKeeper(outputs_[static_cast<int>(t.kind)].get());
         for (QPushButton *button : findChildren<QPushButton *>()) {
             if (button->property("controlId").toInt() == t.showButtonId && button->window() == this) {
                 const OutputWindowKind kind = t.kind;

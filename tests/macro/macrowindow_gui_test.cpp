@@ -216,6 +216,9 @@ TEST_F(MacroWindowGui, OutputWindowsOpenBelowTheMacroWindowAtTheirOffsets)
         EXPECT_EQ(output(t.kind)->pos(),
                   QPoint(frame.left() + t.offsetX, frame.top() + frame.height() + t.offsetY));
         EXPECT_EQ(output(t.kind)->size(), QSize(300, 150)) << "the size is kept";
+        output(t.kind)->hide();
+        click(t.showButtonId);
+        EXPECT_EQ(output(t.kind)->size(), QSize(300, 150)) << "and kept across hide and show";
     }
 }
 
