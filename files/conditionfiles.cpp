@@ -6,6 +6,7 @@
 // Project
 #include "lenientnumber.h"
 #include "textfilewriter.h"
+#include "textformat.h"
 #include "tokenreader.h"
 
 namespace velmora {
@@ -19,22 +20,15 @@ constexpr int kDataBytes = 256;
 // "%1d " and "%0<n>X " appended to a line.
 void PutSigned(std::string &line, std::int32_t value)
 {
-    line += std::to_string(value);
+    char text[16];
+    line.append(text, textformat::PutSigned(text, value));
     line += ' ';
 }
 
 void PutHex(std::string &line, std::uint32_t value, int minDigits)
 {
-    char digits[8];
-    int n = 0;
-    do {
-        digits[n++] = "0123456789ABCDEF"[value & 0xF];
-        value >>= 4;
-    } while (value != 0);
-    for (int i = n; i < minDigits; ++i)
-        line += '0';
-    while (n > 0)
-        line += digits[--n];
+    char text[16];
+    line.append(text, textformat::PutHex(text, value, minDigits));
     line += ' ';
 }
 
