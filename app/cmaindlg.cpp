@@ -342,6 +342,12 @@ void CMainDlg::shutdown()
 {
     shutDown_ = true;
     startupTimer_.stop();
+    // A fatal card report can end the session while an editor is open: it closes first, so
+    // what it stores into its table is saved with the rest below.
+    for (QDialog *dialog : findChildren<QDialog *>()) {
+        if (dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
     // The owned windows go first: the trace window stops monitoring and frame sending.
     traceWindow_.reset();
     macroWindow_.reset();

@@ -131,5 +131,27 @@ TEST_F(ConditionsGui, FrameEditedInTheEditorGoesOutWithItsIntervalAndCount)
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(ConditionsGui, AFatalReportWhileAnEditorIsOpenStillSavesItsEdits)
+{
+    auto p = onFakeCard();
+    ASSERT_TRUE(p->start({"--card", "sim"}));
+    ASSERT_TRUE(p->waitForStartupTick());
+    auto edited = WhenModal<CTriggerCondDlg>([&](CTriggerCondDlg &dialog) {
+        setText(dialog.page(4), 1019, "1C6");
+        notify(3);  // "Korvex Processing Error!!" ends the session
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    p->mainButton(command::TriggerButton)->click();
+    ASSERT_TRUE(*edited);
+    EXPECT_TRUE(p->ended());
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"Korvex Processing Error!!"});
+    std::ifstream in(home.path() + "/velmora.trd", std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(saved.find("4 0 0 0 0 0 0 _ 1C6 ___ _ __ \r\n"), std::string::npos) << saved;
+    // Closed by the end of the session, not by "Close": nothing more went to the card.
+    EXPECT_EQ(fake.calls.back(), "Close");
+}
+
 }  // namespace
 }  // namespace velmora
