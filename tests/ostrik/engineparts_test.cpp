@@ -1,7 +1,8 @@
 // The engine's parts that need no card: splitting and queueing output lines, the timer
-// list, and the pacing of sends.
+// list, the pacing of sends, and the examples of the macro documentation.
 
 // Own
+#include "macroloader.h"
 #include "outputqueue.h"
 #include "sendpacer.h"
 #include "timerlist.h"
@@ -11,6 +12,7 @@
 
 // Standard library
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,37 @@ TEST(SendPacer, FrameTimesOfTheModesAndTheAllowance)
     EXPECT_GT(queued + 2 * pacer.frameTimeUs(2), ostrik::SendPacer::kAllowanceUs);
     pacer.reset();
     EXPECT_EQ(pacer.account(1'000'000, 2), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every example of docs/macros.md compiles.
+TEST(MacroDocs, EveryExampleCompiles)
+{
+    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/docs/macros.md");
+    ASSERT_TRUE(in.good());
+    std::vector<std::string> examples;
+    std::string line, current;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (!inside && line == "```lua") {
+            inside = true;
+            current.clear();
+        } else if (inside && line == "```") {
+            inside = false;
+            examples.push_back(current);
+        } else if (inside) {
+            current += line + "\n";
+        }
+    }
+    EXPECT_GE(examples.size(), 16u);
+    for (const std::string &example : examples) {
+        ostrik::LoadError error;
+        EXPECT_TRUE(ostrik::CheckMacroText(example, "example.bqm", error))
+            << example << "LOAD ERR [" << error.number << "] : " << error.text;
+    }
 }
 
 }  // namespace
