@@ -18,6 +18,17 @@ bool CardOpen(const ConditionLinks &links)
     return links.card != nullptr && links.card->isOpen();
 }
 
+// The message after a save, or nullptr when the file was written.
+const char *SaveMessage(ConditionFileWrite written)
+{
+    switch (written) {
+    case ConditionFileWrite::Written: return nullptr;
+    case ConditionFileWrite::NotCreated: return kFileOpenErrorMessage;
+    case ConditionFileWrite::WriteFailed: break;
+    }
+    return kFileWriteErrorMessage;
+}
+
 FileRequest ConditionFileRequest(bool save, const char *initialName, const char *typeName)
 {
     FileRequest request;
@@ -156,8 +167,8 @@ void ConditionFileCommands::saveTriggers()
     const std::string path = SetFileExtension(chosen->path, "trd");
     if (!MayWriteFile(*links_.messages, MessageOwner::MainWindow, path))
         return;
-    if (!WriteTriggerFile(path, links_.tables->triggers))
-        show(kFileOpenErrorMessage);
+    if (const char *message = SaveMessage(WriteTriggerFile(path, links_.tables->triggers)))
+        show(message);
 }
 
 void ConditionFileCommands::saveFrames()
@@ -169,8 +180,8 @@ void ConditionFileCommands::saveFrames()
     const std::string path = SetFileExtension(chosen->path, "frd");
     if (!MayWriteFile(*links_.messages, MessageOwner::MainWindow, path))
         return;
-    if (!WriteFrameFile(path, links_.tables->frames))
-        show(kFileOpenErrorMessage);
+    if (const char *message = SaveMessage(WriteFrameFile(path, links_.tables->frames)))
+        show(message);
 }
 
 bool ConditionFileCommands::run(int commandId)

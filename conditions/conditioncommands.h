@@ -79,7 +79,7 @@ public:
     void loadFrames();
     // Save: the chosen name with the extension "trd" / "frd"; a file already there is
     // replaced only when the user says so; "File open error!!" when the file cannot be
-    // written.
+    // created, "File write error!!" when writing it failed (a file there before is kept).
     void saveTriggers();
     void saveFrames();
 

@@ -37,8 +37,10 @@ void StoredConditions::exitSave()
     if (!loaded_)
         return;
     SaveEventActions(profile_, tables_.actions);
-    const bool triggers = WriteTriggerFile(defaultTriggerFile(), tables_.triggers);
-    const bool frames = WriteFrameFile(defaultFrameFile(), tables_.frames);
+    const bool triggers =
+        WriteTriggerFile(defaultTriggerFile(), tables_.triggers) == ConditionFileWrite::Written;
+    const bool frames =
+        WriteFrameFile(defaultFrameFile(), tables_.frames) == ConditionFileWrite::Written;
     defaultFilesWritten_ = triggers && frames;
 }
 

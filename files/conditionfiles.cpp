@@ -147,16 +147,16 @@ void ResetFrameEntries(FrameEntries table)
 }
 
 template <class Write>
-bool WriteConditionFile(const std::string &path, std::string_view header, Write writeLines)
+ConditionFileWrite WriteConditionFile(const std::string &path, std::string_view header, Write writeLines)
 {
     TextFileWriter file(path);
     if (!file.isOpen())
-        return false;
+        return ConditionFileWrite::NotCreated;
     file.write(header);
     file.endLine();
     writeLines(file);
     file.endLine();
-    return file.close();
+    return file.close() ? ConditionFileWrite::Written : ConditionFileWrite::WriteFailed;
 }
 
 }  // namespace
@@ -295,8 +295,8 @@ ConditionFileRead ReadFrameFile(const std::string &path, FrameEntries table)
     return ReadFrameFile(file, table);
 }
 
-bool WriteTriggerFile(const std::string &path,
-                      std::span<const TriggerCondition, kTriggerFileEntries> table)
+ConditionFileWrite WriteTriggerFile(const std::string &path,
+                                    std::span<const TriggerCondition, kTriggerFileEntries> table)
 {
     return WriteConditionFile(path, kTriggerDataHeader, [&](TextFileWriter &file) {
         for (std::size_t k = 0; k < table.size(); ++k) {
@@ -306,7 +306,8 @@ bool WriteTriggerFile(const std::string &path,
     });
 }
 
-bool WriteFrameFile(const std::string &path, std::span<const SendFrame, kFrameFileEntries> table)
+ConditionFileWrite WriteFrameFile(const std::string &path,
+                                  std::span<const SendFrame, kFrameFileEntries> table)
 {
     return WriteConditionFile(path, kFrameDataHeader, [&](TextFileWriter &file) {
         for (std::size_t k = 0; k < table.size(); ++k) {

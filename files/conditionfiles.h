@@ -56,9 +56,16 @@ ConditionFileRead ReadTriggerFile(TextFileReader &file, TriggerEntries table);
 ConditionFileRead ReadFrameFile(const std::string &path, FrameEntries table);
 ConditionFileRead ReadFrameFile(TextFileReader &file, FrameEntries table);
 
-// Writers: create `path` (replacing a file there) with the whole table; false when the file
-// could not be created or written.
-bool WriteTriggerFile(const std::string &path, std::span<const TriggerCondition, kTriggerFileEntries> table);
-bool WriteFrameFile(const std::string &path, std::span<const SendFrame, kFrameFileEntries> table);
+enum class ConditionFileWrite {
+    Written,      // the whole file is in place
+    NotCreated,   // the file could not be created
+    WriteFailed,  // a write or the close failed (a full disk); a file there before is kept
+};
+
+// Writers: create `path` (replacing a file there) with the whole table.
+ConditionFileWrite WriteTriggerFile(const std::string &path,
+                                    std::span<const TriggerCondition, kTriggerFileEntries> table);
+ConditionFileWrite WriteFrameFile(const std::string &path,
+                                  std::span<const SendFrame, kFrameFileEntries> table);
 
 }  // namespace velmora

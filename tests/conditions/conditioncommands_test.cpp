@@ -3,6 +3,12 @@
 #include <string>
 #include <vector>
 
+// System
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "conditioncommands.h"
@@ -283,6 +289,24 @@ TEST_F(ConditionCommandsTest, SaveSetsTheExtensionAndReportsAFileThatCannotBeWri
     fileCommands.saveFrames();
     EXPECT_EQ(messages.texts(), std::vector<std::string>(2, "File open error!!"));
     EXPECT_FALSE(fileCommands.run(32783)) << "the trace files are not ours";
+}
+
+TEST_F(ConditionCommandsTest, ASaveThatRunsOutOfRoomSaysSo)
+{
+    // The file size limit stands for a full disk; the child reports what was shown.
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{200, 200};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        files.answer(folder.file("full"));
+        fileCommands.saveFrames();
+        _exit(messages.texts() == std::vector<std::string>{"File write error!!"} ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("full.frd")));
 }
 
 TEST_F(ConditionCommandsTest, SaveAsksBeforeItReplacesAFile)

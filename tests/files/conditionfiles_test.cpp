@@ -93,7 +93,7 @@ TEST(TriggerDataFile, WritesTheHeaderTenLinesAndAnEmptyLine)
     c.frame.size = 0x1;
     c.frame.sizeMark = 'V';
 
-    ASSERT_TRUE(WriteTriggerFile(dir.file("t.trd"), t));
+    ASSERT_EQ(WriteTriggerFile(dir.file("t.trd"), t), ConditionFileWrite::Written);
     std::string expected = "TRD2\r\n";
     for (int i = 0; i < 9; ++i)
         expected += i == 3 ? "3 0 0 0 0 0 0 _ 123 ___ _ __ 01 02 \r\n" : EmptyTriggerLine(i);
@@ -123,7 +123,7 @@ TEST(TriggerDataFile, ReadsBackToTheCharacter)
     EXPECT_EQ(std::string(t[0].frame.dataMark, 3), "VV ");
     EXPECT_EQ(t[1].frame.masterMark, ' ');
     EXPECT_EQ(t[1].timingError, 1);
-    ASSERT_TRUE(WriteTriggerFile(dir.file("out.trd"), t));
+    ASSERT_EQ(WriteTriggerFile(dir.file("out.trd"), t), ConditionFileWrite::Written);
     EXPECT_EQ(ReadWholeFile(dir.file("out.trd")), text);
 }
 
@@ -158,7 +158,7 @@ TEST(TriggerDataFile, ADontCareAmongTheDataIsDroppedWhenWrittenAgain)
     ASSERT_TRUE(ReadTriggerText("TRD2\r\n5 0 0 0 0 0 0 _ ___ ___ _ __ 01 _ 03 \r\n\r\n", t).ok());
     EXPECT_EQ(std::string(t[5].frame.dataMark, 4), "V V ");
     EXPECT_EQ(t[5].frame.data[2], 0x03);
-    ASSERT_TRUE(WriteTriggerFile(dir.file("t.trd"), t));
+    ASSERT_EQ(WriteTriggerFile(dir.file("t.trd"), t), ConditionFileWrite::Written);
     EXPECT_NE(ReadWholeFile(dir.file("t.trd")).find("\r\n5 0 0 0 0 0 0 _ ___ ___ _ __ 01 \r\n6 "),
               std::string::npos);
 }
@@ -283,7 +283,7 @@ TEST(FrameDataFile, WritesTheHeaderTwentySixLinesAndAnEmptyLine)
     a.frame.data[2] = 0x00;
     a.frame.data[3] = 0x77;  // beyond the size: not written
     f[25].intervalMs = 0xFFFFFFFF;  // written as "%d" has it
-    ASSERT_TRUE(WriteFrameFile(dir.file("f.frd"), f));
+    ASSERT_EQ(WriteFrameFile(dir.file("f.frd"), f), ConditionFileWrite::Written);
     std::string expected = "FRD2\r\n0 9999 999 1 190 440 F 03 0A B0 00 \r\n";
     for (int i = 1; i < 25; ++i)
         expected += EmptyFrameLine(i);
@@ -293,7 +293,7 @@ TEST(FrameDataFile, WritesTheHeaderTwentySixLinesAndAnEmptyLine)
     Frames back = StartFrames();
     ASSERT_TRUE(ReadFrameFile(dir.file("f.frd"), back).ok());
     EXPECT_EQ(back[25].intervalMs, 0xFFFFFFFFu);
-    ASSERT_TRUE(WriteFrameFile(dir.file("again.frd"), back));
+    ASSERT_EQ(WriteFrameFile(dir.file("again.frd"), back), ConditionFileWrite::Written);
     EXPECT_EQ(ReadWholeFile(dir.file("again.frd")), expected);
 }
 
@@ -310,7 +310,7 @@ TEST(FrameDataFile, DataFollowTheSizeWhenWrittenAndAllAreTakenWhenRead)
     EXPECT_EQ(f[3].intervalMs, 16u);
     EXPECT_EQ(f[3].sendCount, 8u);
     EXPECT_EQ(f[3].frame.data[2], 0x03) << "every data token, whatever the size says";
-    ASSERT_TRUE(WriteFrameFile(dir.file("f.frd"), f));
+    ASSERT_EQ(WriteFrameFile(dir.file("f.frd"), f), ConditionFileWrite::Written);
     const std::string text = ReadWholeFile(dir.file("f.frd"));
     EXPECT_NE(text.find("\r\n2 50 3 1 190 440 F 04 11 22 00 00 \r\n3 16 8 0 1C6 110 E 01 01 \r\n4 "),
               std::string::npos);
@@ -368,11 +368,20 @@ TEST(FrameDataFile, BadLinesAreSkippedOrTakenUpToWhereTheyEnd)
     EXPECT_EQ(f[5].frame.broadcast, 3);
 }
 
-TEST(ConditionFiles, AFileThatCannotBeCreatedIsAFailure)
+TEST(ConditionFiles, AFileThatCannotBeCreatedOrWrittenIsAFailure)
 {
     TempDir dir;
-    EXPECT_FALSE(WriteTriggerFile(dir.file("no/such/folder.trd"), StartTriggers()));
-    EXPECT_FALSE(WriteFrameFile(dir.path().string(), StartFrames()));
+    EXPECT_EQ(WriteTriggerFile(dir.file("no/such/folder.trd"), StartTriggers()),
+              ConditionFileWrite::NotCreated);
+    EXPECT_EQ(WriteFrameFile(dir.path().string(), StartFrames()), ConditionFileWrite::NotCreated);
+
+    // A full disk: the earlier file stays whole.
+    const std::string path = dir.file("kept.frd");
+    WriteWholeFile(path, "FRD2\r\n\r\n");
+    EXPECT_TRUE(test::RunOnAFullDisk(100, [&] {
+        return WriteFrameFile(path, StartFrames()) == ConditionFileWrite::WriteFailed;
+    }));
+    EXPECT_EQ(ReadWholeFile(path), "FRD2\r\n\r\n");
 }
 
 }  // namespace
