@@ -1,6 +1,11 @@
 #include "cinitdlg.h"
 
+// Standard library
+#include <algorithm>
+#include <vector>
+
 #include "dialogfont.h"
+#include "initialfocus.h"
 #include "ui_cinitdlg.h"
 
 namespace velmora {
@@ -23,6 +28,34 @@ CInitDlg::CInitDlg(const ConfigSettings &settings, bool ioAddressRowVisible, QWi
     ui_->ioLabel->setVisible(ioAddressRowVisible);
     ui_->ioEdit->setVisible(ioAddressRowVisible);
     ui_->hLabel->setVisible(ioAddressRowVisible);
+    if (!ioAddressRowVisible)
+        closeIoAddressRowGap();
+    GiveInitialFocus(ui_->sizeEdit);
+}
+
+void CInitDlg::closeIoAddressRowGap()
+{
+    // What lies below the hidden row moves up into its place, and the dialog loses its height.
+    const QWidget *row[] = {ui_->ioLabel, ui_->ioEdit, ui_->hLabel};
+    int rowTop = height(), rowBottom = 0;
+    for (const QWidget *w : row) {
+        rowTop = std::min(rowTop, w->y());
+        rowBottom = std::max(rowBottom, w->geometry().bottom());
+    }
+    std::vector<QWidget *> below;
+    int belowTop = height();
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w->y() > rowBottom) {
+            below.push_back(w);
+            belowTop = std::min(belowTop, w->y());
+        }
+    }
+    if (below.empty())
+        return;
+    const int shift = belowTop - rowTop;
+    for (QWidget *w : below)
+        w->move(w->x(), w->y() - shift);
+    setFixedHeight(height() - shift);
 }
 
 CInitDlg::~CInitDlg() = default;

@@ -29,6 +29,8 @@ public:
     void done(int result) override;
 
 private:
+    void closeIoAddressRowGap();
+
     std::unique_ptr<Ui::CInitDlg> ui_;
     ConfigSettings settings_;
 };

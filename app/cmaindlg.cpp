@@ -16,6 +16,7 @@
 #include "cversiondlg.h"
 #include "dialogfont.h"
 #include "formcaptions.h"
+#include "initialfocus.h"
 #include "qtfilechooser.h"
 #include "qtmessagesink.h"
 #include "tracefilemenucommands.h"
@@ -223,6 +224,7 @@ void CMainDlg::startupTick()
         setup_.conditions->startupLoad(card_);
     commands_.startupDone();
     applyCommandStates();
+    GiveInitialFocus(ui_->button1038);
 }
 
 void CMainDlg::runCommand(int id)
@@ -233,8 +235,10 @@ void CMainDlg::runCommand(int id)
     case command::TraceButton:
     case command::TraceMenu:
         if (traceWindow_) {
+            // Shown as a window is shown on the desktop: on top, with the keyboard.
             traceWindow_->show();
             traceWindow_->raise();
+            traceWindow_->activateWindow();
         }
         return;
     case command::MacroButton:

@@ -1,6 +1,7 @@
 #include "cversiondlg.h"
 
 #include "dialogfont.h"
+#include "initialfocus.h"
 #include "ui_cversiondlg.h"
 
 namespace velmora {
@@ -21,6 +22,7 @@ CVersionDlg::CVersionDlg(const CardVersions &versions, bool simulatedBus, QWidge
     ui_->driverEdit->setText(QString::fromStdString(texts.driver));
     ui_->simulatedLine->setText(simulatedBus ? QString::fromLatin1(kSimulatedBusLine) : QString());
     ui_->simulatedLine->setVisible(simulatedBus);
+    GiveInitialFocus(ui_->okButton);
 }
 
 CVersionDlg::~CVersionDlg() = default;

@@ -3,6 +3,7 @@
 // Qt
 #include <QLineEdit>
 
+#include "initialfocus.h"
 #include "ui_cfinddlg.h"
 
 namespace velmora {
@@ -42,6 +43,7 @@ CFindDlg::CFindDlg(const FindPattern &pattern, QWidget *parent)
                          : fields.broadcastChoice == 2 ? ui_->normalRadio
                                                        : ui_->nonRadio;
     choice->setChecked(true);
+    GiveInitialFocus(ui_->masterEdit);
 }
 
 CFindDlg::~CFindDlg() = default;

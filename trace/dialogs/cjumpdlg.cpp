@@ -1,5 +1,6 @@
 #include "cjumpdlg.h"
 
+#include "initialfocus.h"
 #include "ui_cjumpdlg.h"
 
 namespace velmora {
@@ -12,6 +13,7 @@ CJumpDlg::CJumpDlg(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Ui::
     connect(ui_->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     ui_->numberRadio->setChecked(true);
     ui_->numberEdit->setText(QString::fromLatin1(kJumpInitialNumberText));
+    GiveInitialFocus(ui_->numberEdit);
 }
 
 CJumpDlg::~CJumpDlg() = default;

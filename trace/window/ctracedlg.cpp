@@ -2,12 +2,14 @@
 
 // Qt
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QShowEvent>
 
 #include "cfinddlg.h"
 #include "cjumpdlg.h"
 #include "formcaptions.h"
 #include "framefinder.h"
+#include "initialfocus.h"
 #include "messagenumbers.h"
 #include "traceheaderline.h"
 #include "tracelistmodel.h"
@@ -37,6 +39,12 @@ CTraceDlg::CTraceDlg(const Links &links, QWidget *parent)
         ui_->traceList->setDrawFrameText(links_.card->functions->DrawFrameText);
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         ui_->frameCombo->addItem(QString(QLatin1Char(letter)));
+    // The frame is chosen from the list alone: typed text completes to no item and chooses
+    // none (Enter does nothing), and the box shows the chosen frame again when typing ends.
+    ui_->frameCombo->setCompleter(nullptr);
+    ui_->frameCombo->lineEdit()->installEventFilter(this);
+    connect(ui_->frameCombo->lineEdit(), &QLineEdit::editingFinished, this,
+            &CTraceDlg::showChosenFrame);
 
     connect(ui_->monitorStartButton, &QPushButton::clicked, this, &CTraceDlg::monitorStart);
     connect(ui_->monitorStopButton, &QPushButton::clicked, this, &CTraceDlg::monitorStop);
@@ -114,6 +122,23 @@ void CTraceDlg::StopMonitoring()
 {
     logic_->StopMonitoring();
     applyControls();
+}
+
+void CTraceDlg::showChosenFrame()
+{
+    ui_->frameCombo->setEditText(ui_->frameCombo->itemText(ui_->frameCombo->currentIndex()));
+}
+
+bool CTraceDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui_->frameCombo->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            showChosenFrame();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CTraceDlg::frameStart()
@@ -204,6 +229,7 @@ void CTraceDlg::showEvent(QShowEvent *event)
         enables = links_.eventActionEnables();
     ui_->actEdit->setText(QString::fromStdString(EventActionSummary(enables)));
     applyControls();
+    GiveInitialFocus(ui_->monitorStartButton);
 }
 
 void CTraceDlg::hideEvent(QHideEvent *event)

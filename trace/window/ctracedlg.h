@@ -61,12 +61,14 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyControls();
     void fitCaptions();
     void monitorStart();
     void monitorStop();
+    void showChosenFrame();
     void frameStart();
     void frameStop();
     void findCommand();

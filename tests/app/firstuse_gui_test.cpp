@@ -1,0 +1,255 @@
+// The analyser as a first-time user meets it, on the offscreen platform: the program's icon,
+// where the keyboard is when each window and dialog opens, the frame box that takes no typed
+// frame, the initialization dialog without its hidden row's gap, and the message boxes of the
+// trace window's commands opening over the trace window.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+
+#include "cfinddlg.h"
+#include "cjumpdlg.h"
+#include "cversiondlg.h"
+#include "support/programdriver.h"
+
+namespace velmora {
+namespace {
+
+using test::Control;
+using test::InitEntry;
+using test::ProgramDriver;
+using test::ProgramGui;
+using test::WaitFor;
+using test::WhenModal;
+
+constexpr int kMonitorStart = 1019;
+constexpr int kMonitorStop = 1020;
+constexpr int kFrameStart = 1021;
+constexpr int kFrameStop = 1022;
+constexpr int kJump = 1000;
+constexpr int kFind = 1002;
+constexpr int kFrameBox = 1013;
+constexpr int kSummary = 1008;
+
+// Types `text` and presses Enter wherever the keyboard is.
+void TypeAndEnter(const QString &text)
+{
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no control has the keyboard";
+    QTest::keyClicks(focus, text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+class FirstUse : public ProgramGui {
+protected:
+    // The program on the fake card past its start-up tick; `ownMessages` shows real boxes.
+    std::unique_ptr<ProgramDriver> startProgram(const InitEntry &entry = {},
+                                                bool ownMessages = false)
+    {
+        CAnalyzerApp::Parts parts;
+        parts.messages = ownMessages ? nullptr : &messages;
+        parts.card = &fakeFunctions;
+        auto p = std::make_unique<ProgramDriver>(parts);
+        EXPECT_TRUE(p->start({"--card", "sim"}, entry));
+        EXPECT_TRUE(p->waitForStartupTick());
+        EXPECT_TRUE(p->main().card().isOpen());
+        return p;
+    }
+    // Monitor Start, `count` frames numbered from 1 reported by the card, Monitor Stop.
+    void capture(ProgramDriver &p, int count)
+    {
+        p.clickTrace(kMonitorStart);
+        for (int i = 0; i < count; ++i)
+            notify(1, test::MakeFrame(std::uint32_t(i) * 10, std::uint16_t(0x100 + i)));
+        ASSERT_TRUE(WaitFor([&] { return p.list().count() == count; }));
+        p.clickTrace(kMonitorStop);
+    }
+};
+
+TEST_F(FirstUse, TheIconShowsInTheVersionDialogAndOnTheWindows)
+{
+    auto p = startProgram();
+    EXPECT_FALSE(p->main().windowIcon().isNull());
+    bool iconShown = false;
+    auto version = WhenModal<CVersionDlg>([&](CVersionDlg &dialog) {
+        const QLabel *icon = dialog.findChild<QLabel *>(QStringLiteral("iconLabel"));
+        iconShown = icon && !icon->pixmap().isNull() && icon->isVisible();
+        Control<QPushButton>(&dialog, 1)->click();
+    });
+    p->menuItem(command::VersionInformation)->trigger();
+    ASSERT_TRUE(*version);
+    EXPECT_TRUE(iconShown);
+}
+
+TEST_F(FirstUse, EachWindowOpensWithTheKeyboardInItsFirstControl)
+{
+    // Initialize: the size box, its text selected, so typing replaces it.
+    InitEntry entry;
+    QString sizeAfterTyping;
+    bool closedByEnter = false;
+    entry.seen = [&](CInitDlg &dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_EQ(QApplication::focusWidget(), Control<QLineEdit>(&dialog, 1004));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4096"));
+        sizeAfterTyping = Control<QLineEdit>(&dialog, 1004)->text();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // Setup
+        closedByEnter = !dialog.isVisible();
+    };
+    auto p = startProgram(entry);
+    EXPECT_EQ(sizeAfterTyping, QStringLiteral("4096"));
+    EXPECT_TRUE(closedByEnter);
+    EXPECT_EQ(p->main().traceState().TraceCapacity, (4096u * 1024 + 551) / 552);
+
+    // The main bar, once its buttons are enabled: Trace.
+    EXPECT_EQ(p->main().focusWidget(), p->mainButton(command::TraceButton));
+
+    // The trace window: Monitor Start, never the read-only summary line, which is not in the
+    // Tab chain either.
+    p->mainButton(command::TraceButton)->click();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == p->trace(); }));
+    EXPECT_EQ(QApplication::focusWidget(), p->traceControl<QWidget>(kMonitorStart));
+    QWidget *summary = p->traceControl<QWidget>(kSummary);
+    for (QWidget *w = p->trace()->nextInFocusChain(); w != p->trace(); w = w->nextInFocusChain())
+        EXPECT_FALSE(w == summary && (w->focusPolicy() & Qt::TabFocus));
+    capture(*p, 12);
+
+    // Jump: the number box; 010 and Enter is sequence number 8.
+    auto jump = WhenModal<CJumpDlg>([](CJumpDlg &dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_EQ(QApplication::focusWidget(), Control<QLineEdit>(&dialog, 1004));
+        TypeAndEnter(QStringLiteral("010"));
+    });
+    p->clickTrace(kJump);
+    ASSERT_TRUE(*jump);
+    EXPECT_TRUE(messages.shown.empty()) << messages.texts()[0];
+    EXPECT_EQ(p->list().selection(), 7);
+
+    // Find: the Master Address box; 105 and Enter finds the sixth frame.
+    auto find = WhenModal<CFindDlg>([](CFindDlg &dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_EQ(QApplication::focusWidget(), Control<QLineEdit>(&dialog, 1007));
+        TypeAndEnter(QStringLiteral("105"));
+    });
+    p->clickTrace(kFind);
+    ASSERT_TRUE(*find);
+    EXPECT_TRUE(messages.shown.empty()) << messages.texts()[0];
+    EXPECT_EQ(p->list().selection(), 5);
+
+    // Find again: the remembered pattern is selected, so typing replaces it.
+    find = WhenModal<CFindDlg>([](CFindDlg &dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_EQ(Control<QLineEdit>(&dialog, 1007)->selectedText(), QStringLiteral("105"));
+        TypeAndEnter(QStringLiteral("10A"));
+    });
+    p->clickTrace(kFind);
+    ASSERT_TRUE(*find);
+    EXPECT_EQ(p->list().selection(), 10);
+
+    // The version dialog: OK, so Enter closes it.
+    bool okHadFocus = false;
+    auto version = WhenModal<CVersionDlg>([&](CVersionDlg &dialog) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        okHadFocus = QApplication::focusWidget() == Control<QPushButton>(&dialog, 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    p->menuItem(command::VersionInformation)->trigger();
+    ASSERT_TRUE(*version);
+    EXPECT_TRUE(okHadFocus);
+}
+
+TEST_F(FirstUse, TheFrameBoxTakesNoTypedFrame)
+{
+    auto p = startProgram();
+    p->mainButton(command::TraceButton)->click();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == p->trace(); }));
+    auto *box = p->traceControl<QComboBox>(kFrameBox);
+    ASSERT_TRUE(box->isEditable());
+    box->setCurrentIndex(2);  // C, chosen from the list
+
+    for (const QString &typed : {QStringLiteral("Q1"), QStringLiteral("E"), QStringLiteral("")}) {
+        SCOPED_TRACE(typed.toStdString());
+        box->lineEdit()->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), typed);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(box->count(), 26);
+        EXPECT_EQ(box->itemText(25), QStringLiteral("Z"));
+        EXPECT_EQ(box->currentIndex(), 2);
+        EXPECT_EQ(box->currentText(), QStringLiteral("C")) << "the box shows the frame chosen";
+        EXPECT_TRUE(p->trace()->isVisible()) << "Enter does nothing in the trace window";
+    }
+
+    // Typed text left in the box when the user goes on to Frame Start: the chosen frame goes.
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("X"));
+    p->traceControl<QWidget>(kFrameStart)->setFocus();
+    EXPECT_EQ(box->currentText(), QStringLiteral("C"));
+    p->clickTrace(kFrameStart);
+    EXPECT_EQ(fake.lastFrameIndex, 2);
+    p->clickTrace(kFrameStop);
+}
+
+TEST_F(FirstUse, TheInitializeDialogClosesTheGapOfItsHiddenRow)
+{
+    struct Seen {
+        QRect setup, traceModeRow, ioRow;
+        int height = 0;
+    };
+    const auto seenIn = [](CInitDlg &dialog) {
+        Seen s;
+        s.setup = Control<QWidget>(&dialog, 1)->geometry();
+        s.traceModeRow = Control<QWidget>(&dialog, 1005)->parentWidget()->geometry();
+        s.ioRow = Control<QWidget>(&dialog, 1007)->geometry();
+        s.height = dialog.height();
+        return s;
+    };
+    Seen hidden, shown;
+    for (const char *card : {"sim", "sim-ports"}) {
+        SCOPED_TRACE(card);
+        Seen &seen = std::string(card) == "sim" ? hidden : shown;
+        InitEntry entry;
+        entry.accept = false;
+        entry.seen = [&](CInitDlg &dialog) { seen = seenIn(dialog); };
+        auto p = std::make_unique<ProgramDriver>(CAnalyzerApp::Parts{&messages, &fakeFunctions});
+        ASSERT_TRUE(p->start({"--card", card}, entry));
+    }
+    // With the row: the form as drawn, Setup below the row.
+    EXPECT_GT(shown.setup.top(), shown.ioRow.bottom());
+    // Without it: Setup where the row was, as far below the trace mode row as the row was,
+    // and the dialog shorter by as much as Setup moved.
+    EXPECT_EQ(hidden.setup.top(), shown.ioRow.top());
+    EXPECT_EQ(hidden.setup.top() - hidden.traceModeRow.bottom(),
+              shown.ioRow.top() - shown.traceModeRow.bottom());
+    EXPECT_EQ(shown.height - hidden.height, shown.setup.top() - hidden.setup.top());
+    EXPECT_EQ(shown.height - shown.setup.bottom(), hidden.height - hidden.setup.bottom());
+}
+
+TEST_F(FirstUse, ATraceWindowMessageOpensOverTheTraceWindow)
+{
+    auto p = startProgram({}, true);
+    p->mainButton(command::TraceButton)->click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p->trace()));
+    QString text;
+    QPoint centre;
+    auto box = test::WhenModalOpens<QMessageBox>([&](QMessageBox *b) {
+        text = b->text();
+        centre = b->frameGeometry().center();
+        b->button(QMessageBox::Ok)->click();
+    });
+    auto jump = WhenModal<CJumpDlg>([](CJumpDlg &dialog) {
+        Control<QRadioButton>(&dialog, 1001)->click();  // Top, on an empty trace
+        Control<QPushButton>(&dialog, 1)->click();
+    });
+    p->clickTrace(kJump);
+    ASSERT_TRUE(*jump);
+    EXPECT_EQ(text, QStringLiteral("Frame not found!!"));
+    EXPECT_LE((centre - p->trace()->frameGeometry().center()).manhattanLength(), 4);
+}
+
+}  // namespace
+}  // namespace velmora
