@@ -46,6 +46,7 @@ std::unique_ptr<EngineLibrary> EngineLibrary::load(const std::string &path, std:
         && BindName(handle, "DestroyEngine", f.DestroyEngine, error);
     if (!ok)
         return nullptr;
+    f.SetBusMode = reinterpret_cast<decltype(f.SetBusMode)>(dlsym(handle, "SetBusMode"));
     return library;
 }
 

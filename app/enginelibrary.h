@@ -1,5 +1,5 @@
-// The loaded macro engine: libostrik.so opened with dlopen and the ten operations of the
-// engine contract bound by name. The program runs without it; its macro window then reports
+// The loaded macro engine: libostrik.so opened with dlopen and the operations of the engine
+// contract bound by name (the optional SetBusMode where the engine has it). The program runs without it; its macro window then reports
 // that no engine can be made.
 #pragma once
 

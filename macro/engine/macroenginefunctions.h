@@ -1,5 +1,5 @@
-// The macro engine's operations as the macro window calls them: the ten functions of the
-// engine contract, bound by the program from libostrik.so. A member left null means the
+// The macro engine's operations as the macro window calls them: the functions of the engine
+// contract, bound by the program from libostrik.so. A member left null means the
 // engine is not there; the window then reports that no engine can be made. A test fills the
 // table with a fake engine.
 #pragma once
@@ -20,8 +20,10 @@ struct MacroEngineFunctions {
     decltype(&::FetchOutput) FetchOutput = nullptr;
     decltype(&::StopEngine) StopEngine = nullptr;
     decltype(&::DestroyEngine) DestroyEngine = nullptr;
+    // Optional: an engine without it sends at its own pace.
+    decltype(&::SetBusMode) SetBusMode = nullptr;
 
-    // Every operation is bound.
+    // Every operation but the optional ones is bound.
     bool complete() const
     {
         return CreateEngine && AttachCard && LoadMacro && SetNotify && ExecuteMacro && AbortMacro

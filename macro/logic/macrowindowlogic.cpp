@@ -193,6 +193,9 @@ bool MacroWindowLogic::makeEngine()
     engine_ = f.CreateEngine();
     if (!engine_)
         return false;
+    // The engine paces its sends by the bus mode the card was opened with.
+    if (f.SetBusMode)
+        f.SetBusMode(engine_, ReadSignedNumber(links_.profile->readString("Config", "Mode", "1"), 0));
     if (f.AttachCard(engine_, links_.card->CardHandle) != 0) {
         dropEngine();
         return false;

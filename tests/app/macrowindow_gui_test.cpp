@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include "iniprofile.h"
+#include "cmacrooutputdlg.h"
 #include "support/fakefilechooser.h"
 #include "support/programdriver.h"
 
@@ -98,6 +99,61 @@ TEST_F(MacroInProgram, ExitDuringARunAbortsItEndsMacroModeAndSavesTheAddress)
     EXPECT_EQ(engine.calls(), (Calls{"Abort", "Stop", "Destroy"}));
     EXPECT_EQ(fake.sessionCalls(), (Calls{"MacStop", "Close"}));
     EXPECT_EQ(IniProfile(home.profilePath()).readString("Macro", "Madr", ""), "1A0");
+}
+
+// The real engine (libostrik.so) on the simulated card: load, execute, keys, the lines of each
+// kind in their windows, Abort, a run that ends by itself, and Frame Start locked meanwhile.
+TEST_F(MacroInProgram, TheEngineRunsAMacroThroughTheWindow)
+{
+    auto p = onLibrary(&files);
+    ASSERT_TRUE(p->start({"--card", "sim", "--scenario", test::kSteady}));
+    ASSERT_TRUE(p->waitForStartupTick());
+    p->mainButton(command::TraceButton)->click();
+    p->clickTrace(1023);
+    ASSERT_TRUE(p->macro()->isVisible());
+    ASSERT_TRUE(messages.shown.empty()) << "the engine is there";
+    for (int id : {1017, 1031, 1032, 1033})
+        p->clickMacro(id);
+    auto shown = [&](OutputWindowKind kind) {
+        return p->macro()->outputWindow(kind)->log().text();
+    };
+    auto status = [&] { return p->macroControl<QLineEdit>(1000)->text().toStdString(); };
+
+    files.answer(std::string(VELMORA_APP_FIXTURES) + "/console.bqm");
+    p->clickMacro(1143);
+    ASSERT_EQ(status(), "LOAD OK!!" + std::string(38, ' '));
+    p->clickMacro(1144);
+    ASSERT_TRUE(p->main().traceState().MacroExecuting);
+    EXPECT_FALSE(p->traceControl(1021)->isEnabled()) << "Frame Start is locked";
+    ASSERT_TRUE(test::WaitFor([&] {
+        return shown(OutputWindowKind::Message) == "console started   \r\n"
+            && shown(OutputWindowKind::Teiki) == "status: waiting for keys   \r\n";
+    }));
+    p->clickMacro(1006);  // "5"
+    p->clickMacro(1150);  // UP
+    p->clickMacro(1018);  // the up arrow
+    ASSERT_TRUE(test::WaitFor([&] {
+        return shown(OutputWindowKind::Key) == "key 5 down   \r\nkey UP up   \r\n";
+    }));
+    p->clickMacro(1145);
+    EXPECT_FALSE(p->main().traceState().MacroExecuting);
+    EXPECT_TRUE(p->traceControl(1021)->isEnabled()) << "released by Abort";
+    test::RunEventsFor(100);
+    EXPECT_EQ(status(), std::string(47, ' ')) << "an aborted run has no end message";
+
+    // Again, and F1 makes the macro fail: its line in the error window, then its end.
+    p->clickMacro(1151);  // DOWN
+    p->clickMacro(1144);
+    ASSERT_TRUE(p->main().traceState().MacroExecuting);
+    EXPECT_FALSE(p->traceControl(1021)->isEnabled());
+    p->clickMacro(1022);  // F1
+    ASSERT_TRUE(test::WaitFor([&] { return !p->main().traceState().MacroExecuting; }));
+    EXPECT_NE(shown(OutputWindowKind::Error).find("stopped by F1"), std::string::npos)
+        << shown(OutputWindowKind::Error);
+    EXPECT_EQ(status(), "End of Executing Macro!" + std::string(24, ' '));
+    EXPECT_TRUE(p->traceControl(1021)->isEnabled()) << "released at the end";
+    EXPECT_TRUE(p->macroControl(1144)->isEnabled());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 }  // namespace

@@ -98,13 +98,16 @@ TEST_F(MacroLogic, EachShowingMakesAFreshEngineAttachedToTheCard)
     ASSERT_TRUE(logic.shown());
     EXPECT_EQ(engine.calls(), (Calls{"Create", "Attach"}));
     EXPECT_EQ(engine.attachedTo, test::FakeCard::handle());
+    EXPECT_EQ(engine.busMode, 1) << "the default card mode";
     EXPECT_EQ(logic.controls(), kIdle);
     EXPECT_EQ(logic.statusText(), std::string(47, ' '));
     EXPECT_EQ(logic.caption(), "Macro" + std::string(61, ' '));
 
     engine.clearCalls();
+    profile.values["Config/Mode"] = "2";
     ASSERT_TRUE(logic.shown());
     EXPECT_EQ(engine.calls(), (Calls{"Stop", "Destroy", "Create", "Attach"}));
+    EXPECT_EQ(engine.busMode, 2) << "the mode the card was opened with";
     EXPECT_EQ(engine.liveEngines(), 1);
     EXPECT_TRUE(messages.shown.empty());
 }

@@ -1,4 +1,4 @@
-// A macro engine for tests: the engine contract's ten operations over a scripted engine that
+// A macro engine for tests: the engine contract's operations over a scripted engine that
 // records its calls, fails where the test says, and prints the lines the test gives it. Its
 // handles are checked, so a call on a destroyed engine fails the test. print() and end() post
 // the registered messages as the real engine does, from whatever thread calls them.
@@ -35,6 +35,7 @@ public:
     std::int32_t loadErrorNumber = 0;
     std::string loadErrorText;
     CardSession *attachedTo = nullptr;
+    std::int32_t busMode = -1;  // the last SetBusMode
     std::string loadedPath;
     int created = 0;
 
@@ -123,6 +124,11 @@ public:
             e->check(engine, "SetNotify " + std::to_string(kind) + " " + std::to_string(message));
             std::lock_guard<std::mutex> lock(e->mutex_);
             e->registrations_.push_back({kind, window, message});
+        };
+        f.SetBusMode = [](OstrikEngine *engine, std::int32_t mode) {
+            FakeEngine *e = current();
+            e->check(engine, "");
+            e->busMode = mode;
         };
         f.ExecuteMacro = [](OstrikEngine *engine) -> std::int32_t {
             FakeEngine *e = current();

@@ -165,11 +165,13 @@ protected:
         setenv("BRONDEL_SIM_CLOCK", "deterministic", 1);
     }
 
-    // The program on the card library, with the message boxes answered by the test.
-    std::unique_ptr<ProgramDriver> onLibrary()
+    // The program on the card library and the macro engine, with the message boxes (and, if
+    // given, the file dialogs) answered by the test.
+    std::unique_ptr<ProgramDriver> onLibrary(FileChooser *files = nullptr)
     {
         CAnalyzerApp::Parts parts;
         parts.messages = &messages;
+        parts.files = files;
         return std::make_unique<ProgramDriver>(parts);
     }
     // The program on a fake card whose reports the test chooses, with a fake macro engine.
