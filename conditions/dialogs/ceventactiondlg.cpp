@@ -5,6 +5,7 @@
 
 #include "ceventpage.h"
 #include "cnoiseeventpage.h"
+#include "initialfocus.h"
 #include "qttext.h"
 #include "tabbededitor.h"
 #include "ui_ceventactiondlg.h"
@@ -35,6 +36,7 @@ CEventActionDlg::CEventActionDlg(EventActionTable &table, QWidget *parent)
         ui_->tabs->addTab(page, QString::fromLatin1(kEventActionTabLabels[std::size_t(i)]));
     }
     ui_->tabs->setCurrentIndex(0);
+    GiveInitialFocus(pages_[0]->firstInput());
     FitTabbedEditor(this, ui_->tabs, ui_->closeButton, growth);
 }
 

@@ -19,6 +19,11 @@ CEventPage::CEventPage(EventActionTable &table, QWidget *parent)
 
 CEventPage::~CEventPage() = default;
 
+QWidget *CEventPage::firstInput() const
+{
+    return ui_->enableCheck;
+}
+
 void CEventPage::LoadAction(int index)
 {
     const EventPageControls c = logic_.loadAction(index);

@@ -22,6 +22,9 @@ public:
     CEventPage(EventActionTable &table, QWidget *parent);
     ~CEventPage() override;
 
+    // The control that has the keyboard when the editor opens on this page.
+    QWidget *firstInput() const;
+
     int index() const { return logic_.index(); }
     void LoadAction(int index);
     void StoreAction();

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 
 #include "dialogfont.h"
+#include "initialfocus.h"
 #include "settingsdialoglogic.h"
 #include "ui_cexttriggerdlg.h"
 
@@ -34,6 +35,7 @@ CExtTriggerDlg::CExtTriggerDlg(ExtTriggerSettings &settings, QWidget *parent)
         mask_[n]->setChecked(checks.mask[n]);
     }
     ApplyDialogFont(this);
+    GiveInitialFocus(trigger_[7]);  // box "8", the first of the row
 }
 
 CExtTriggerDlg::~CExtTriggerDlg() = default;

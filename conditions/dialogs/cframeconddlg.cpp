@@ -8,6 +8,7 @@
 #include <QShowEvent>
 
 #include "cframepage.h"
+#include "initialfocus.h"
 #include "platform/debug.h"
 #include "qttext.h"
 #include "tabbededitor.h"
@@ -29,6 +30,7 @@ CFrameCondDlg::CFrameCondDlg(SendFrameTable &table, QWidget *parent)
         pages_[std::size_t(i)] = page;
     }
     ui_->tabs->setCurrentIndex(0);
+    GiveInitialFocus(pages_[0]->firstInput());
     FitTabbedEditor(this, ui_->tabs, ui_->closeButton, growth);
 }
 

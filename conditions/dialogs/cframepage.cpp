@@ -13,6 +13,11 @@ CFramePage::CFramePage(SendFrameTable &table, QWidget *parent)
 
 CFramePage::~CFramePage() = default;
 
+QWidget *CFramePage::firstInput() const
+{
+    return ui_->masterEdit;
+}
+
 void CFramePage::LoadCondition(int index)
 {
     const FramePageControls c = logic_.loadCondition(index);

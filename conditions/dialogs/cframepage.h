@@ -21,6 +21,9 @@ public:
     CFramePage(SendFrameTable &table, QWidget *parent);
     ~CFramePage() override;
 
+    // The control that has the keyboard when the editor opens on this page.
+    QWidget *firstInput() const;
+
     int index() const { return logic_.index(); }
     // Cuts a stored interval or count beyond its limit in the table entry itself.
     void LoadCondition(int index);

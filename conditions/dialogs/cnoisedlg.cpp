@@ -1,6 +1,7 @@
 #include "cnoisedlg.h"
 
 #include "dialogfont.h"
+#include "initialfocus.h"
 #include "qttext.h"
 #include "settingsdialoglogic.h"
 #include "ui_cnoisedlg.h"
@@ -29,6 +30,7 @@ CNoiseDlg::CNoiseDlg(NoiseSettings &settings, QWidget *parent)
         data_[k]->setText(ToQt(c.data[k]));
     ui_->pointCombo->setCurrentIndex(c.errorPoint);
     ApplyDialogFont(this);
+    GiveInitialFocus(ui_->broadcastEdit);
 }
 
 CNoiseDlg::~CNoiseDlg() = default;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ctriggerpage.h"
+#include "initialfocus.h"
 #include "qttext.h"
 #include "tabbededitor.h"
 #include "ui_ctriggerconddlg.h"
@@ -24,6 +25,7 @@ CTriggerCondDlg::CTriggerCondDlg(TriggerTable &table, QWidget *parent)
         pages_[std::size_t(i)] = page;
     }
     ui_->tabs->setCurrentIndex(0);
+    GiveInitialFocus(pages_[0]->firstInput());
     FitTabbedEditor(this, ui_->tabs, ui_->closeButton, growth);
 }
 

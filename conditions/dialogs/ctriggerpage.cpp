@@ -13,6 +13,11 @@ CTriggerPage::CTriggerPage(TriggerTable &table, QWidget *parent)
 
 CTriggerPage::~CTriggerPage() = default;
 
+QWidget *CTriggerPage::firstInput() const
+{
+    return ui_->masterEdit;
+}
+
 void CTriggerPage::LoadCondition(int index)
 {
     const TriggerPageControls c = logic_.loadCondition(index);

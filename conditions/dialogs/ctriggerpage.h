@@ -21,6 +21,9 @@ public:
     CTriggerPage(TriggerTable &table, QWidget *parent);
     ~CTriggerPage() override;
 
+    // The control that has the keyboard when the editor opens on this page.
+    QWidget *firstInput() const;
+
     int index() const { return logic_.index(); }
     void LoadCondition(int index);
     void StoreCondition();

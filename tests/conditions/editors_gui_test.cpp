@@ -187,6 +187,7 @@ TEST_F(ConditionEditorsGui, TriggerDataBoxTakes256BytesWhateverItsHintSays)
     work<CTriggerCondDlg>(command::TriggerButton, [&](CTriggerCondDlg &dialog) {
         EXPECT_EQ(dialog.findChild<QTabWidget *>()->count(), 10);
         EXPECT_EQ(dialog.findChild<QTabWidget *>()->tabText(9), "9");
+        EXPECT_EQ(dialog.focusWidget(), ControlById<QLineEdit>(dialog.page(0), 1019));
         Type(dialog.page(0), 1022, data.c_str());
         Close(dialog, CloseBy::OkButton);
     });
@@ -406,6 +407,7 @@ TEST_F(ConditionEditorsGui, NoiseDialogShowsDefaultsAndHandsTheFrameOverOnOk)
     profile.values["EventN/Data1"] = "-2";
     work<CNoiseDlg>(command::EventNButton, [](CNoiseDlg &dialog) {
         EXPECT_EQ(Text(&dialog, 1021), "0");
+        EXPECT_EQ(dialog.focusWidget(), On(&dialog, 1021));
         EXPECT_EQ(Text(&dialog, 1022), "000");
         EXPECT_EQ(Text(&dialog, 1023), "000");
         EXPECT_EQ(Text(&dialog, 1024), "0");
