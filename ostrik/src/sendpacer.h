@@ -18,8 +18,9 @@ public:
     explicit SendPacer(std::int32_t mode = 1) { setMode(mode); }
     void setMode(std::int32_t mode);
 
-    // Bus time of one frame with `dataBytes` data bytes in the mode, from its start bit to
-    // the next frame's, in microseconds (a frame carries at most the mode's byte limit).
+    // Bus time of one frame of the card with `dataBytes` data bytes in the mode, from its
+    // start bit to the next one's, in microseconds (a frame carries at most the mode's byte
+    // limit).
     std::int64_t frameTimeUs(std::size_t dataBytes) const;
 
     // Accounts a frame sent at `nowUs`; returns how long the sender should wait first
@@ -31,6 +32,7 @@ private:
     std::int64_t headerUs_ = 0;
     std::int64_t byteUs_ = 0;
     std::size_t byteLimit_ = 0;
+    std::int64_t handOverUs_ = 0;
     std::int64_t busFreeUs_ = 0;
 };
 

@@ -107,12 +107,13 @@ TEST(TimerList, DueInOrderPeriodicOnItsGridMissedPeriodsSkipped)
 TEST(SendPacer, FrameTimesOfTheModesAndTheAllowance)
 {
     ostrik::SendPacer pacer(1);
-    // Back to back 2-byte frames: about 344 a second in mode 1, 95 in mode 0, 457 in mode 2.
-    EXPECT_NEAR(1e6 / static_cast<double>(pacer.frameTimeUs(2)), 344, 5);
+    // The card's 2-byte frames back to back: about 328 a second in mode 1, 93 in mode 0, 434
+    // in mode 2; the pacer lets them go a little faster, never slower.
+    EXPECT_NEAR(1e6 / static_cast<double>(pacer.frameTimeUs(2)), 337, 4);
     pacer.setMode(0);
-    EXPECT_NEAR(1e6 / static_cast<double>(pacer.frameTimeUs(2)), 95, 3);
+    EXPECT_NEAR(1e6 / static_cast<double>(pacer.frameTimeUs(2)), 95, 1.5);
     pacer.setMode(2);
-    EXPECT_NEAR(1e6 / static_cast<double>(pacer.frameTimeUs(2)), 457, 5);
+    EXPECT_NEAR(1e6 / static_cast<double>(pacer.frameTimeUs(2)), 446, 4);
     EXPECT_EQ(pacer.frameTimeUs(0), pacer.frameTimeUs(128)) << "length 0 is 256, cut at 128";
     pacer.setMode(1);
     EXPECT_EQ(pacer.frameTimeUs(200), pacer.frameTimeUs(32));
