@@ -117,9 +117,16 @@ int RunCapture(const Arguments &args)
     if (!ReadCaptureSettings(parsed, settings, error))
         return UsageError("capture", error);
 
-    if (settings.triggerFile && !CheckTriggerFile(*settings.triggerFile, error)) {
-        std::fprintf(stderr, "velmora-cli capture: %s\n", error.c_str());
-        return kExitFileFailure;
+    if (settings.triggerFile) {
+        std::size_t skipped = 0;
+        if (!CheckTriggerFile(*settings.triggerFile, error, skipped)) {
+            std::fprintf(stderr, "velmora-cli capture: %s\n", error.c_str());
+            return kExitFileFailure;
+        }
+        if (skipped > 0)
+            std::fprintf(stderr,
+                         "velmora-cli capture: warning: %zu %s of %s without a condition index 0 to 9 passed over\n",
+                         skipped, skipped == 1 ? "line" : "lines", settings.triggerFile->c_str());
     }
 
     std::unique_ptr<FrameSink> sink;

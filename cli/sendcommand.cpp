@@ -158,8 +158,14 @@ int RunSend(const Arguments &args)
     // The frame file read as the analyser reads its default file: its start values first.
     SendFrameTable frames = StartSendFrameTable();
     if (settings.framesFile) {
-        switch (ReadFrameFile(*settings.framesFile, frames).status) {
+        const ConditionFileRead read = ReadFrameFile(*settings.framesFile, frames);
+        switch (read.status) {
         case ConditionFileStatus::Read:
+            if (read.skippedLines > 0)
+                std::fprintf(stderr,
+                             "velmora-cli send: warning: %zu %s of %s without a frame index 0 to 25 passed over\n",
+                             read.skippedLines, read.skippedLines == 1 ? "line" : "lines",
+                             settings.framesFile->c_str());
             break;
         case ConditionFileStatus::NotOpened:
             std::fprintf(stderr, "velmora-cli send: cannot open the frame file %s\n",

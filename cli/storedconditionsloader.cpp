@@ -30,10 +30,12 @@ CardFunctions DirectConditionFunctions()
 
 }  // namespace
 
-bool CheckTriggerFile(const std::string &path, std::string &error)
+bool CheckTriggerFile(const std::string &path, std::string &error, std::size_t &skippedLines)
 {
     std::array<TriggerCondition, kTriggerFileEntries> scratch{};
-    switch (ReadTriggerFile(path, scratch).status) {
+    const ConditionFileRead read = ReadTriggerFile(path, scratch);
+    skippedLines = read.skippedLines;
+    switch (read.status) {
     case ConditionFileStatus::Read:
         return true;
     case ConditionFileStatus::NotOpened:

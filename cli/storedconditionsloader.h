@@ -5,6 +5,7 @@
 // default files belong to the analyser.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -14,7 +15,8 @@
 namespace velmora::cli {
 
 // Reads `path` as a trigger data file to see that it can serve; false with the reason.
-bool CheckTriggerFile(const std::string &path, std::string &error);
+// Lines it passes over (no condition index 0 to 9) are counted in `skippedLines`.
+bool CheckTriggerFile(const std::string &path, std::string &error, std::size_t &skippedLines);
 
 // Hands the stored conditions to the open card, with the trigger table from `triggerFile`
 // when one is given.

@@ -236,6 +236,17 @@ TEST_F(ConditionsCli, ATriggerFileThatCannotServeIsRefusedBeforeTheCardOpens)
     }
 }
 
+TEST_F(ConditionsCli, LinesWithoutAnIndexAreNamedInAWarning)
+{
+    const fs::path triggers = home_ / "few.trd";
+    std::ofstream(triggers, std::ios::binary) << "TRD2\r\n12 0 0 0 0 0 0 _ 190 \r\nx\r\n\r\n";
+    const Result r = capture({"--triggers", triggers.string()}, "1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: 1 line of " + triggers.string() + " without a condition index 0 to 9"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(ConditionsCli, AStoredSendFrameGoesOutWithItsIntervalAndCount)
 {
     const Result r = run({"send", "--card", "sim", "--scenario", (kExamples / "volume.scn").string(),
