@@ -14,29 +14,27 @@ namespace velmora {
 
 namespace {
 
-enum Editor { TriggerEditor, FrameEditor, EventActionEditor, ExtTriggerDialog, NoiseDialog };
-
-// The editor of a button or its menu item, or -1.
-int EditorOf(int commandId)
+// The editor of a button or its menu item.
+ConditionEditors::Editor EditorOf(int commandId)
 {
     switch (commandId) {
     case command::TriggerButton:
     case command::TriggerConditions:
-        return TriggerEditor;
+        return ConditionEditors::Editor::Trigger;
     case command::FrameButton:
     case command::FrameConditions:
-        return FrameEditor;
+        return ConditionEditors::Editor::Frame;
     case command::EventActionButton:
     case command::EventActions:
-        return EventActionEditor;
+        return ConditionEditors::Editor::EventAction;
     case command::EventEButton:
     case command::ExternalTrigger:
-        return ExtTriggerDialog;
+        return ConditionEditors::Editor::ExtTrigger;
     case command::EventNButton:
     case command::NoiseSetting:
-        return NoiseDialog;
+        return ConditionEditors::Editor::Noise;
     default:
-        return -1;
+        return ConditionEditors::Editor::None;
     }
 }
 
@@ -51,37 +49,38 @@ bool ConditionEditors::run(int commandId)
 {
     ConditionTables &tables = *links_.tables;
     switch (EditorOf(commandId)) {
-    case TriggerEditor: {
+    case Editor::Trigger: {
         CTriggerCondDlg dialog(tables.triggers, window_);
-        editing_.triggerEditorClosed(runModal(TriggerEditor, dialog));
+        editing_.triggerEditorClosed(runModal(Editor::Trigger, dialog));
         return true;
     }
-    case FrameEditor: {
+    case Editor::Frame: {
         CFrameCondDlg dialog(tables.frames, window_);
-        editing_.frameEditorClosed(runModal(FrameEditor, dialog));
+        editing_.frameEditorClosed(runModal(Editor::Frame, dialog));
         return true;
     }
-    case EventActionEditor: {
+    case Editor::EventAction: {
         CEventActionDlg dialog(tables.actions, window_);
-        editing_.eventActionEditorClosed(runModal(EventActionEditor, dialog));
+        editing_.eventActionEditorClosed(runModal(Editor::EventAction, dialog));
         return true;
     }
-    case ExtTriggerDialog: {
+    case Editor::ExtTrigger: {
         CExtTriggerDlg dialog(editing_.openExtTrigger(), window_);
-        editing_.extTriggerClosed(runModal(ExtTriggerDialog, dialog));
+        editing_.extTriggerClosed(runModal(Editor::ExtTrigger, dialog));
         return true;
     }
-    case NoiseDialog: {
+    case Editor::Noise: {
         CNoiseDlg dialog(editing_.openNoise(), window_);
-        editing_.noiseClosed(runModal(NoiseDialog, dialog));
+        editing_.noiseClosed(runModal(Editor::Noise, dialog));
         return true;
     }
-    default:
-        return files_.run(commandId);
+    case Editor::None:
+        break;
     }
+    return files_.run(commandId);
 }
 
-bool ConditionEditors::runModal(int kind, QDialog &dialog)
+bool ConditionEditors::runModal(Editor kind, QDialog &dialog)
 {
     // Each use builds the dialog afresh; where the user left the last one is kept here.
     auto kept = positions_.find(kind);

@@ -21,6 +21,8 @@ class ConditionEditors : public QObject {
     Q_OBJECT
 
 public:
+    enum class Editor { None, Trigger, Frame, EventAction, ExtTrigger, Noise };
+
     // `window` owns the dialogs and the editors object (it may be null in tests).
     ConditionEditors(const ConditionLinks &links, QWidget *window);
 
@@ -29,13 +31,13 @@ public:
 
 private:
     // Runs `dialog` modally at its kept position; true when it closed with its OK id.
-    bool runModal(int kind, QDialog &dialog);
+    bool runModal(Editor kind, QDialog &dialog);
 
     ConditionLinks links_;
     QWidget *window_;
     ConditionEditing editing_;
     ConditionFileCommands files_;
-    std::map<int, QPoint> positions_;
+    std::map<Editor, QPoint> positions_;
 };
 
 }  // namespace velmora
