@@ -27,6 +27,8 @@ using ostrik::EngineCore;
 // (a pattern search over megabytes) can take longer, and then the thread is let go and ends
 // on its own, keeping what it uses alive.
 constexpr std::chrono::milliseconds kJoinWait{2000};
+// Once a run was found stuck, later calls look only briefly.
+constexpr std::chrono::milliseconds kStuckJoinWait{100};
 
 void FillError(const ostrik::LoadError &error, int32_t *number, char *text)
 {
@@ -52,6 +54,7 @@ struct OstrikEngine {
     std::optional<ostrik::MacroSource> source;
     std::thread thread;
     bool stopped = false;
+    bool runStuck = false;  // an abort found the run in a long library call
 
     // Ends the run's thread: asks it to abort and joins it, or lets it go when it does not
     // end in time. True when no thread is left.
@@ -62,10 +65,12 @@ struct OstrikEngine {
         if (thread.get_id() == std::this_thread::get_id())
             return false;  // called from a window post on the run's own thread
         core->requestAbort();
-        if (core->waitForRunEnd(kJoinWait)) {
+        if (core->waitForRunEnd(runStuck ? kStuckJoinWait : kJoinWait)) {
             thread.join();
+            runStuck = false;
             return true;
         }
+        runStuck = true;
         return false;
     }
 };
