@@ -224,7 +224,8 @@ int RunMacro(const Arguments &args)
     for (;;) {
         // The end is posted after the last line.
         const bool ended = posts.ended();
-        if (PrintOutput(engine, posts, printer, ended) > 0)
+        const std::size_t printed = PrintOutput(engine, posts, printer, ended);
+        if (printed > 0)
             std::fflush(stdout);
         if (ended) {
             status = printer.macroFailed() ? kExitMacroError : kExitOk;
@@ -235,7 +236,8 @@ int RunMacro(const Arguments &args)
             status = kExitInterrupted;
             break;
         }
-        auto wake = now + kOutputPoll;
+        // While lines keep coming, the loop only looks for Ctrl-C and card reports.
+        auto wake = printed > 0 ? now : now + kOutputPoll;
         if (deadline)
             wake = std::min(wake, *deadline);
         const CardRunner::Wake woke = runner.wait(wake);

@@ -205,6 +205,30 @@ TEST_F(CliMacro, ExitStatusAndStreamOfEachOutcome)
     EXPECT_EQ(missing.err, "LOAD ERR [-1] : cannot open none.bqm: No such file or directory\n");
 }
 
+TEST_F(CliMacro, APrintFloodEndsAndAccountsForEveryLine)
+{
+    const Result r = run(write("for i = 1, 1000000 do print(i) end\n"), {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "1000000");
+    // What the terminal did not take in time is dropped and counted, never lost unsaid.
+    const std::regex dropped(R"(\((\d+) earlier lines dropped\))");
+    unsigned long accounted = 0, previous = 0;
+    for (const std::string &line : lines) {
+        std::smatch m;
+        if (std::regex_match(line, m, dropped)) {
+            accounted += std::stoul(m[1]);
+            continue;
+        }
+        const unsigned long value = std::stoul(line);
+        EXPECT_GT(value, previous);
+        previous = value;
+        ++accounted;
+    }
+    EXPECT_EQ(accounted, 1000000u);
+}
+
 TEST_F(CliMacro, HelpNamesTheOptionsAndStatuses)
 {
     const Result r = run("--help", {});
