@@ -171,8 +171,13 @@ void MacroRun::reportError(lua_State *L, int status)
     if (status == LUA_ERRMEM) {
         std::snprintf(text, sizeof text, "out of memory: the macro needs more than %zu MiB",
                       control_.memoryLimit >> 20);
-    } else if (const char *message = lua_tostring(L, -1)) {
-        std::snprintf(text, sizeof text, "%s", message);
+    } else if (lua_type(L, -1) == LUA_TSTRING) {
+        // Read in place: outside a protected call nothing may allocate (and so raise).
+        std::snprintf(text, sizeof text, "%s", lua_tostring(L, -1));
+    } else if (lua_isinteger(L, -1)) {
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(lua_tointeger(L, -1)));
+    } else if (lua_type(L, -1) == LUA_TNUMBER) {
+        std::snprintf(text, sizeof text, "%.14g", static_cast<double>(lua_tonumber(L, -1)));
     } else {
         std::snprintf(text, sizeof text, "error object is a %s value",
                       luaL_typename(L, -1));

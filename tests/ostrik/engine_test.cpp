@@ -103,6 +103,7 @@ TEST(EngineErrors, EachKindWithItsText)
         {"local t = nil\nprint(t.x)\n", 6, "macro.bqm:2: attempt to index a nil value (local 't')"},
         {"error('own words')\n", 6, "macro.bqm:1: own words"},
         {"error({})\n", 6, "error object is a table value"},
+        {"error(42)\n", 6, "42"},
         {"\n\nfail('no answer from', 0x440)\n", 8, "macro.bqm:3: no answer from\t1088"},
         {"send{slave = 0x440, data = {1, 2, 300}}\n", 6, "send: data[3] must be a byte from 0 to 0xFF"},
         {"local d = {} for i = 1, 256 do d[i] = 0 end\nsend{slave = 0x440, data = d}\n", 6,
