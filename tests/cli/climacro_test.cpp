@@ -11,11 +11,17 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // System
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -227,6 +233,33 @@ TEST_F(CliMacro, APrintFloodEndsAndAccountsForEveryLine)
         ++accounted;
     }
     EXPECT_EQ(accounted, 1000000u);
+}
+
+TEST_F(CliMacro, CtrlCAbortsTheMacro)
+{
+    const std::string out = (dir_ / "stdout").string();
+    std::vector<std::string> args = {VELMORA_CLI_PATH, "macro",
+                                     write("print('running')\nwhile true do sleep(10) end\n"),
+                                     "--card", "sim"};
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ReadFile(out) != "running\n" && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(pid, SIGINT);
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFEXITED(raw)) << "killed by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 130);
+    EXPECT_EQ(ReadFile(out), "running\n");
 }
 
 TEST_F(CliMacro, HelpNamesTheOptionsAndStatuses)
