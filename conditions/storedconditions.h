@@ -43,10 +43,10 @@ public:
     ConditionTables &tables() { return tables_; }
     const ConditionTables &tables() const { return tables_; }
     std::string defaultTriggerFile() const { return programDirectory_ + kDefaultTriggerFileName; }
+    std::string defaultFrameFile() const { return programDirectory_ + kDefaultFrameFileName; }
     // The trigger file read on the start-up tick in place of the default one (the default
     // file is still the one written at exit).
     void readTriggersFrom(std::string path) { triggerSource_ = std::move(path); }
-    std::string defaultFrameFile() const { return programDirectory_ + kDefaultFrameFileName; }
     // Whether the last exitSave wrote both default files (false also when nothing was due).
     bool defaultFilesWritten() const { return defaultFilesWritten_; }
 
