@@ -1,11 +1,13 @@
 #include "cmacrodlg.h"
 
 // Qt
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
 
 #include "cmacrooutputdlg.h"
 #include "dialogfont.h"
+#include "initialfocus.h"
 #include "macromessages.h"
 #include "outputdrain.h"
 #include "qtfilechooser.h"
@@ -200,8 +202,33 @@ void CMacroDlg::showEvent(QShowEvent *event)
     if (logic_->shown()) {
         raise();
         activateWindow();
+        GiveInitialFocus(ui_->addressEdit);
     }
     applyControls();
+}
+
+void CMacroDlg::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    std::int32_t number = -1;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        number = key - Qt::Key_0;
+    else if (key >= Qt::Key_F1 && key <= Qt::Key_F9)
+        number = 10 + (key - Qt::Key_F1);
+    else if (key == Qt::Key_Up)
+        number = OSTRIK_KEY_UP;
+    else if (key == Qt::Key_Down)
+        number = OSTRIK_KEY_DOWN;
+    else if (key == Qt::Key_Left)
+        number = OSTRIK_KEY_LEFT;
+    else if (key == Qt::Key_Right)
+        number = OSTRIK_KEY_RIGHT;
+    if (number >= 0 && logic_->executing()) {
+        if (!event->isAutoRepeat())
+            virtualKey(number);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CMacroDlg::hideEvent(QHideEvent *event)

@@ -63,6 +63,9 @@ protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // While a macro runs, the digit, F1 to F9 and arrow keys of the keyboard work as the
+    // virtual keys of the same names.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void applyControls();

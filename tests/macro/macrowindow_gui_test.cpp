@@ -172,6 +172,18 @@ TEST_F(MacroWindowGui, VirtualKeysGoWithTheStateOfTheUpDownRadios)
     click(1011);                   // "0"
     EXPECT_EQ(engine.calls(),
               (Calls{"Key 5 0", "Key 12 1", "Key 19 1", "Key 22 0", "Key 0 0"}));
+
+    // The keyboard's keys of the same names, with the macro window's keyboard focus.
+    engine.clearCalls();
+    QTest::keyClick(window.get(), Qt::Key_7);
+    QTest::keyClick(window.get(), Qt::Key_F9);
+    QTest::keyClick(window.get(), Qt::Key_Left);
+    QTest::keyClick(window.get(), Qt::Key_A);  // not a virtual key
+    EXPECT_EQ(engine.calls(), (Calls{"Key 7 0", "Key 18 0", "Key 21 0"}));
+    click(1145);
+    engine.clearCalls();
+    QTest::keyClick(window.get(), Qt::Key_7);
+    EXPECT_TRUE(engine.calls().empty()) << "no key while no macro runs";
 }
 
 TEST_F(MacroWindowGui, EachKindOfLineReachesItsWindowVisibleOrNot)
