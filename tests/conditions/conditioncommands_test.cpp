@@ -309,6 +309,27 @@ TEST_F(ConditionCommandsTest, ASaveThatRunsOutOfRoomSaysSo)
     EXPECT_FALSE(std::filesystem::exists(folder.file("full.frd")));
 }
 
+TEST_F(ConditionCommandsTest, PathsLongerThan255CharactersAreSavedAndLoadedWhole)
+{
+    std::filesystem::path folderPath = folder.prefix();
+    for (int i = 0; i < 4; ++i)
+        folderPath /= std::string(90, char('a' + i));
+    std::filesystem::create_directories(folderPath);
+    const std::string chosen = (folderPath / "conditions.txt").string();
+    ASSERT_GT(chosen.size(), 380u);
+    tables.triggers[1].frame.master = 0x2A2;
+    tables.triggers[1].frame.masterMark = 'V';
+    files.answer(chosen);
+    fileCommands.saveTriggers();
+    const std::string written = (folderPath / "conditions.trd").string();
+    ASSERT_TRUE(std::filesystem::exists(written));
+    tables.triggers = StartTriggerTable();
+    files.answer(written);
+    fileCommands.loadTriggers();
+    EXPECT_EQ(tables.triggers[1].frame.master, 0x2A2);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(ConditionCommandsTest, SaveAsksBeforeItReplacesAFile)
 {
     const std::string path = folder.file("cond.trd");
