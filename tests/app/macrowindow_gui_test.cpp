@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QTimer>
 
 #include "iniprofile.h"
 #include "cmacrooutputdlg.h"
 #include "support/fakefilechooser.h"
 #include "support/programdriver.h"
+#include "windowmessage.h"
 
 namespace velmora {
 namespace {
@@ -154,6 +156,49 @@ TEST_F(MacroInProgram, TheEngineRunsAMacroThroughTheWindow)
     EXPECT_TRUE(p->traceControl(1021)->isEnabled()) << "released at the end";
     EXPECT_TRUE(p->macroControl(1144)->isEnabled());
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// A macro that prints a million lines: the engine keeps the newest and counts the dropped,
+// the window takes them in rounds and keeps answering, and the run's last line and its end
+// arrive.
+TEST_F(MacroInProgram, APrintFloodLeavesTheWindowAnswering)
+{
+    auto p = onLibrary(&files);
+    ASSERT_TRUE(p->start({"--card", "sim", "--scenario", test::kSteady}));
+    ASSERT_TRUE(p->waitForStartupTick());
+    p->menuItem(command::MacroMenu)->trigger();
+    p->clickMacro(1017);
+    files.answer(std::string(VELMORA_APP_FIXTURES) + "/flood.bqm");
+    p->clickMacro(1143);
+
+    int wakeUps = 0;
+    struct Counter : QObject {
+        int *count = nullptr;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == WindowMessageEvent::eventType())
+                ++*count;
+            return false;
+        }
+    } counter;
+    counter.count = &wakeUps;
+    p->macro()->installEventFilter(&counter);
+    int ticksDuringRun = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (p->main().traceState().MacroExecuting)
+            ++ticksDuringRun;
+    });
+    ticker.start(10);
+
+    p->clickMacro(1144);
+    ASSERT_TRUE(test::WaitFor([&] { return !p->main().traceState().MacroExecuting; }, 60000));
+    ticker.stop();
+    p->macro()->removeEventFilter(&counter);
+    const std::string text = p->macro()->outputWindow(OutputWindowKind::Message)->log().text();
+    EXPECT_EQ(text.substr(text.size() - 9), "done   \r\n") << "the last line came before the end";
+    EXPECT_GT(ticksDuringRun, 0) << "other events were handled during the flood";
+    EXPECT_LT(wakeUps, 10000) << "the window was not sent an event per line";
 }
 
 }  // namespace
