@@ -272,9 +272,8 @@ TEST_F(TraceFilesGui, LoadWithAutoScrollOnEndsOnTheFirstLoadedRecord)
             frames.push_back(CardFrame(1000 + 4000 * i, 0x1C6, 0x110, 0xF, {0x42}));
         capture(*p, frames);
         p->clickTrace(kMonitorStop);
-        QCoreApplication::processEvents();
         ASSERT_EQ(p->list().selection(), p->list().count() - 1);
-        ASSERT_GT(view->topRow(), 0);
+        ASSERT_TRUE(test::WaitFor([&] { return view->topRow() > 0; }));
 
         WriteWhole(path(c.name), c.text);
         load(*p, c.name);
@@ -288,7 +287,8 @@ TEST_F(TraceFilesGui, LoadWithAutoScrollOnEndsOnTheFirstLoadedRecord)
             EXPECT_EQ(loaded[i].data[0], i);
         }
         EXPECT_EQ(p->list().selection(), 0);
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(test::WaitFor(
+            [&] { return p->list().rowCount() == static_cast<int>(loaded.size()); }));
         EXPECT_EQ(view->topRow(), 0) << "the first record is in view";
         EXPECT_TRUE(p->main().traceState().AutoScroll) << "the choice stays";
     }

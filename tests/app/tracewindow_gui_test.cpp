@@ -58,8 +58,8 @@ TEST_F(TraceWindowGui, MonitorStartFillsTheListAndMonitorStopEndsTheCapture)
         EXPECT_EQ(lapse[i].data[1], 0x22);
     }
     // The view shows every record once the model has announced them.
-    QCoreApplication::processEvents();
-    EXPECT_EQ(p->list().rowCount(), static_cast<int>(lapse.size()));
+    EXPECT_TRUE(test::WaitFor(
+        [&] { return p->list().rowCount() == static_cast<int>(lapse.size()); }));
 
     // Frames the card still delivers after the stop are fetched and dropped.
     test::RunEventsFor(100);

@@ -54,26 +54,39 @@ TEST_F(TraceListModelTest, GetRecordOutsideTheListLeavesTheBufferAlone)
     EXPECT_EQ(r.seq, 77u);
 }
 
-TEST_F(TraceListModelTest, RowsAreAnnouncedOncePerPassAndMatchTheRecords)
+TEST_F(TraceListModelTest, RowsAreAnnouncedOncePerBatchAndMatchTheRecords)
 {
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     for (std::uint32_t i = 1; i <= 100; ++i)
         model.appendRecord(numbered(i));
-    EXPECT_EQ(model.rowCount(), 0);  // not yet announced ...
     QCoreApplication::processEvents();
+    EXPECT_EQ(model.rowCount(), 0);  // not yet announced, not even after a pass ...
+    ASSERT_TRUE(inserted.wait(10000));
     EXPECT_EQ(inserted.count(), 1);  // ... then in one insertion
     EXPECT_EQ(model.rowCount(), 100);
 
-    // Over Write: more records dropped than were announced new ones.
-    for (std::uint32_t i = 101; i <= 250; ++i)
+    // Over Write: until the next announcement each row shows the record it was announced
+    // with, and a dropped record shows nothing.
+    for (std::uint32_t i = 101; i <= 130; ++i)
         model.replaceOldestRecord(numbered(i));
-    EXPECT_EQ(seqOfRow(model, 0), 0u);  // a dropped record shows nothing until announced
-    QCoreApplication::processEvents();
+    EXPECT_EQ(model.recordAtRow(29), nullptr);
+    EXPECT_EQ(model.recordAtRow(30)->seq, 31u);
+    EXPECT_EQ(model.recordAtRow(99)->seq, 100u);
+    EXPECT_EQ(model.recordAtRow(100), nullptr);
+    // More records dropped than were announced new ones.
+    for (std::uint32_t i = 131; i <= 250; ++i)
+        model.replaceOldestRecord(numbered(i));
+    EXPECT_EQ(seqOfRow(model, 0), 0u);
+    EXPECT_EQ(model.recordAtRow(99), nullptr);
+    ASSERT_TRUE(removed.wait(10000));
     EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(model.rowCount(), 100);
-    for (int row = 0; row < 100; ++row)
+    for (int row = 0; row < 100; ++row) {
         ASSERT_EQ(seqOfRow(model, row), static_cast<std::uint32_t>(151 + row));
+        ASSERT_EQ(model.recordAtRow(row)->seq, static_cast<std::uint32_t>(151 + row));
+    }
+    EXPECT_EQ(model.recordAtRow(100), nullptr);
 }
 
 TEST_F(TraceListModelTest, SelectionFollowsItsItemAndIsClearedWithIt)
@@ -90,7 +103,7 @@ TEST_F(TraceListModelTest, SelectionFollowsItsItemAndIsClearedWithIt)
     EXPECT_EQ(model.selection(), -1);
     model.setSelection(3);
     QSignalSpy announced(&model, &TraceListModel::selectionAnnounced);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(announced.wait(10000));
     ASSERT_EQ(announced.count(), 1);
     EXPECT_EQ(announced.at(0).at(0).toInt(), 3);
 }

@@ -15,7 +15,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTest>
 
 #include "captionfit.h"
 #include "cardlibrary.h"
@@ -161,6 +164,7 @@ TEST(TraceHeaderLine, CaptionsLineUpWithTheListsCharacterColumnsAtAnySystemFont)
         list->setGeometry(15, 155, 646, 266);
         TraceListModel model;
         model.appendRecord(SampleRecord(1, 0, 0));
+        model.flush();
         list->setModel(&model);
         list->setDrawFrameText(&DrawInLibraryFont);
         header->followColumnsOf(list);
@@ -176,6 +180,81 @@ TEST(TraceHeaderLine, CaptionsLineUpWithTheListsCharacterColumnsAtAnySystemFont)
                 << caption.text << " at " << points << " pt";
     }
     QApplication::setFont(systemFont);
+}
+
+// The live list draws batch by batch: it moves the lines already on the screen and draws
+// only those that came into view or changed their selection. After every batch the screen
+// shows what a paint of the whole list shows, in both trace modes, with and without Auto
+// Scroll, and after the user scrolled either way.
+TEST(TraceListView, LinesDrawnBatchByBatchMatchAPaintOfTheWholeList)
+{
+    std::string error;
+    const auto library = CardLibrary::load(
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/libbrondel.so")).toStdString(),
+        error);
+    ASSERT_TRUE(library) << error;
+    struct Case {
+        const char *name;
+        int capacity;  // 0: Memory Full, records are appended; else Over Write at that size
+        bool autoScroll;
+    };
+    const Case cases[] = {{"Memory Full, Auto Scroll", 0, true},
+                          {"Memory Full, no Auto Scroll", 0, false},
+                          {"Over Write, Auto Scroll", 30, true},
+                          {"Over Write, no Auto Scroll", 30, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(676, 300);
+        auto *list = new TraceListView(&window);
+        list->setGeometry(10, 10, 646, 266);
+        TraceListModel model;
+        list->setModel(&model);
+        list->setDrawFrameText(library->functions().DrawFrameText);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        std::uint32_t seq = 0;
+        const auto batch = [&](int records) {
+            for (int i = 0; i < records; ++i) {
+                ++seq;
+                FrameRecord r = SampleRecord(seq, seq * 1000, 1 + seq % 7);
+                r.error = seq % 5 == 0;    // a line of its own colours now and then
+                r.highlight = seq % 7 == 0;
+                const int index = c.capacity != 0 && model.count() == c.capacity - 1
+                                      ? model.replaceOldestRecord(r)
+                                      : model.appendRecord(r);
+                if (c.autoScroll || seq == 1)
+                    model.setSelection(index);
+            }
+            model.flush();
+        };
+        const auto expectScreenMatchesAWholePaint = [&](const char *step) {
+            QCoreApplication::processEvents();
+            const QRect area(list->viewport()->mapTo(&window, QPoint(0, 0)),
+                             list->viewport()->size());
+            const QImage shown = window.screen()
+                                     ->grabWindow(window.winId(), area.x(), area.y(),
+                                                  area.width(), area.height())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+            const QImage whole =
+                list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(shown, whole) << step << " after record " << seq;
+        };
+        for (int records : {3, 1, 12, 2, 9, 1, 25, 4}) {
+            batch(records);
+            expectScreenMatchesAWholePaint("batch");
+        }
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() - 5);
+        expectScreenMatchesAWholePaint("scrolled up");
+        batch(6);
+        expectScreenMatchesAWholePaint("batch after scrolling up");
+        list->horizontalScrollBar()->setValue(37);
+        expectScreenMatchesAWholePaint("scrolled right");
+        batch(3);
+        expectScreenMatchesAWholePaint("batch after scrolling right");
+    }
 }
 
 FitBox Box(int x, int width, int need, int y = 0, int height = 20)

@@ -5,18 +5,20 @@
 
 // Qt
 #include <QByteArray>
-#include <QMetaObject>
 
 namespace velmora {
 
-TraceListModel::TraceListModel(QObject *parent) : QAbstractListModel(parent) {}
+TraceListModel::TraceListModel(QObject *parent) : QAbstractListModel(parent)
+{
+    announceTimer_.setSingleShot(true);
+    announceTimer_.setInterval(kAnnounceIntervalMs);
+    connect(&announceTimer_, &QTimer::timeout, this, &TraceListModel::flush);
+}
 
 void TraceListModel::schedule()
 {
-    if (scheduled_)
-        return;
-    scheduled_ = true;
-    QMetaObject::invokeMethod(this, &TraceListModel::flush, Qt::QueuedConnection);
+    if (!announceTimer_.isActive())
+        announceTimer_.start();
 }
 
 int TraceListModel::appendRecord(const FrameRecord &record)
@@ -61,7 +63,7 @@ void TraceListModel::clearRecords()
 
 void TraceListModel::flush()
 {
-    scheduled_ = false;
+    announceTimer_.stop();
     const int removed = std::min(droppedSinceFlush_, announcedRows_);
     if (removed > 0) {
         beginRemoveRows(QModelIndex(), 0, removed - 1);
@@ -85,6 +87,13 @@ void TraceListModel::flush()
 int TraceListModel::recordIndexOfRow(int row) const
 {
     return row - droppedSinceFlush_;
+}
+
+const FrameRecord *TraceListModel::recordAtRow(int row) const
+{
+    if (row < 0 || row >= announcedRows_)
+        return nullptr;
+    return records_.recordAt(recordIndexOfRow(row));
 }
 
 int TraceListModel::rowCount(const QModelIndex &parent) const

@@ -1,11 +1,13 @@
 // The trace list as an item model: the trace memory (TraceRecords) with the list's
 // operations, announced to views in batches. Every operation acts on the records at once,
 // so count, records and selection are exact after each call; the row insertions and
-// removals are announced once per pass of the event loop (or by flush()), which keeps a fast
-// capture from flooding the views.
+// removals are announced at most at the screen's rate (kAnnounceIntervalMs after the first
+// change, or by flush()), one batch at a time, which keeps a fast capture from flooding the
+// views with changes and repaints nobody can see.
 #pragma once
 
 #include <QAbstractListModel>
+#include <QTimer>
 
 #include "brondel.h"
 #include "tracerecords.h"
@@ -18,6 +20,9 @@ class TraceListModel : public QAbstractListModel {
 public:
     // The record's 552 bytes as a QByteArray.
     static constexpr int RecordRole = Qt::UserRole + 1;
+    // How long a change waits for its announcement: a frame of a 30 Hz screen, two of a
+    // 60 Hz one; more often would only repaint what nobody can read.
+    static constexpr int kAnnounceIntervalMs = 33;
 
     explicit TraceListModel(QObject *parent = nullptr);
 
@@ -37,6 +42,13 @@ public:
     // Announces the changes made since the last announcement.
     void flush();
 
+    // The rows as announced, for a view that paints them between announcements: the record
+    // shown in announced `row` (null when it has been dropped since) and its serial
+    // (TraceRecords::serialAt); the record index of a row.
+    const FrameRecord *recordAtRow(int row) const;
+    std::uint64_t serialOfRow(int row) const { return records_.serialAt(recordIndexOfRow(row)); }
+    int recordIndexOfRow(int row) const;
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
@@ -46,14 +58,12 @@ signals:
 
 private:
     void schedule();
-    // Record index of an announced row, -1 when its record has already been dropped.
-    int recordIndexOfRow(int row) const;
 
     TraceRecords records_;
     int announcedRows_ = 0;
     int droppedSinceFlush_ = 0;  // items removed from the front since the last announcement
     bool selectionChanged_ = false;
-    bool scheduled_ = false;
+    QTimer announceTimer_;
 };
 
 }  // namespace velmora

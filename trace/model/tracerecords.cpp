@@ -30,6 +30,7 @@ bool TraceRecords::removeOldest()
         return false;
     ++head_;
     --count_;
+    ++firstSerial_;
     if (head_ == kBlock) {
         spare_ = std::move(blocks_.front());
         blocks_.pop_front();
@@ -69,6 +70,7 @@ void TraceRecords::clear()
     // The memory goes too: a cleared trace frees every record, as the list did.
     blocks_.clear();
     spare_.reset();
+    firstSerial_ += count_;
     head_ = 0;
     count_ = 0;
     selection_ = -1;

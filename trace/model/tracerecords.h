@@ -25,6 +25,10 @@ public:
     bool getRecord(int index, FrameRecord &out) const;
     // The item at `index`, valid until the list changes; null outside the list.
     const FrameRecord *recordAt(int index) const;
+    // A number that stays with the item at `index` for as long as it is stored and is never
+    // given to another item, so a view can keep what it built from a record (which never
+    // changes once stored).
+    std::uint64_t serialAt(int index) const { return firstSerial_ + static_cast<std::uint64_t>(index); }
     // Deletes item 0. The selection moves with its item, or is cleared with it.
     bool removeOldest();
     void clear();
@@ -46,6 +50,7 @@ private:
     std::unique_ptr<FrameRecord[]> spare_;  // the last freed block, reused by the next append
     std::size_t head_ = 0;  // position of item 0 in the first block
     std::size_t count_ = 0;
+    std::uint64_t firstSerial_ = 0;  // serial of item 0
     int selection_ = -1;
 };
 

@@ -2,18 +2,19 @@
 
 // Standard library
 #include <algorithm>
+#include <cstdlib>
 
 // Qt
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 
 #include "framefont.h"
-#include "painterdrawcontext.h"
 #include "tracelistmodel.h"
 #include "windowmessage.h"
 
@@ -23,6 +24,7 @@ TraceListView::TraceListView(QWidget *parent) : QAbstractScrollArea(parent)
 {
     ownFont_ = DefaultFrameFont();
     lineFont_ = ownFont_;
+    lines_ = TraceLineCache(ownFont_);
     const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
     rowHeight_ = std::max(caption - 4, QFontMetrics(ownFont_).height());
     setFocusPolicy(Qt::StrongFocus);
@@ -33,10 +35,7 @@ TraceListView::TraceListView(QWidget *parent) : QAbstractScrollArea(parent)
         if (parentWidget())
             PostWindowMessage(parentWidget(), kHorizontalScrollMessage,
                               static_cast<std::uintptr_t>(position), 0);
-        viewport()->update();
     });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(),
-            qOverload<>(&QWidget::update));
     updateScrollBars();
 }
 
@@ -46,22 +45,81 @@ void TraceListView::setModel(TraceListModel *model)
         disconnect(model_, nullptr, this, nullptr);
     model_ = model;
     if (model_) {
-        connect(model_, &TraceListModel::rowsInserted, this, &TraceListView::rowsChanged);
-        connect(model_, &TraceListModel::rowsRemoved, this, &TraceListView::rowsChanged);
-        connect(model_, &TraceListModel::modelReset, this, &TraceListView::rowsChanged);
-        connect(model_, &TraceListModel::selectionAnnounced, this, [this](int row) {
-            if (row >= 0)
-                ensureRowVisible(row);
-            viewport()->update();
-        });
+        connect(model_, &TraceListModel::rowsInserted, this,
+                [this](const QModelIndex &, int first, int last) { rowsAdded(first, last); });
+        // Rows go only from the front (Over Write drops the oldest).
+        connect(model_, &TraceListModel::rowsRemoved, this,
+                [this](const QModelIndex &, int first, int last) { rowsDropped(last - first + 1); });
+        connect(model_, &TraceListModel::modelReset, this, &TraceListView::modelWasReset);
+        connect(model_, &TraceListModel::selectionAnnounced, this, &TraceListView::showSelection);
     }
-    rowsChanged();
+    modelWasReset();
 }
 
-void TraceListView::rowsChanged()
+int TraceListView::rowCount() const
 {
+    return model_ ? model_->rowCount() : 0;
+}
+
+void TraceListView::modelWasReset()
+{
+    lines_.clear();
+    shownSelection_ = model_ ? model_->selection() : -1;
+    if (shownSelection_ >= rowCount())
+        shownSelection_ = -1;
     updateScrollBars();
     viewport()->update();
+}
+
+void TraceListView::rowsAdded(int first, int last)
+{
+    updateScrollBars();
+    const int top = topRow();
+    const int bottom = top + visibleRows();
+    if (first > bottom || last < top)
+        return;
+    const int from = std::max(first, top);
+    const int to = std::min(last, bottom);
+    viewport()->update(QRect(0, (from - top) * rowHeight_, viewport()->width(),
+                             (to - from + 1) * rowHeight_));
+}
+
+void TraceListView::rowsDropped(int count)
+{
+    // Every row's index goes down by `count`. The scroll position goes down with it, so the
+    // lines still in view stay where they are; only what the position cannot follow (rows
+    // dropped from the view itself) moves the lines up.
+    const int top = topRow();
+    keepPixels_ = true;
+    updateScrollBars();
+    verticalScrollBar()->setValue(top - count);
+    keepPixels_ = false;
+    const int moved = count - (top - topRow());
+    if (std::abs(moved) >= visibleRows() + 1)
+        viewport()->update();
+    else if (moved != 0)
+        viewport()->scroll(0, -moved * rowHeight_);
+    shownSelection_ = shownSelection_ >= count ? shownSelection_ - count : -1;
+}
+
+void TraceListView::showSelection(int row)
+{
+    const int before = shownSelection_;
+    shownSelection_ = row < rowCount() ? row : -1;
+    if (shownSelection_ >= 0)
+        ensureRowVisible(shownSelection_);
+    if (before != shownSelection_) {
+        viewport()->update(rowRect(before));
+        viewport()->update(rowRect(shownSelection_));
+    }
+}
+
+QRect TraceListView::rowRect(int row) const
+{
+    const int top = topRow();
+    if (row < top || row > top + visibleRows())
+        return {};
+    return QRect(0, (row - top) * rowHeight_, viewport()->width(), rowHeight_);
 }
 
 int TraceListView::topRow() const
@@ -76,7 +134,7 @@ int TraceListView::visibleRows() const
 
 void TraceListView::updateScrollBars()
 {
-    const int count = model_ ? model_->count() : 0;
+    const int count = rowCount();
     const int page = visibleRows();
     verticalScrollBar()->setRange(0, std::max(0, count - page));
     verticalScrollBar()->setPageStep(page);
@@ -98,39 +156,56 @@ void TraceListView::ensureRowVisible(int row)
         verticalScrollBar()->setValue(row - page + 1);
 }
 
+void TraceListView::scrollContentsBy(int dx, int dy)
+{
+    if (keepPixels_)
+        dy = 0;
+    if (dx == 0 && dy == 0)
+        return;
+    if (std::abs(dy) > visibleRows())
+        viewport()->update();
+    else
+        viewport()->scroll(dx, dy * rowHeight_);
+}
+
 void TraceListView::paintRows(QPainter &painter, const QRect &area)
 {
     painter.fillRect(area, Qt::white);
     if (!model_ || !draw_)
         return;
-    const TraceRecords &records = model_->records();
     const int top = topRow();
     const int first = top + std::max(0, area.top() / rowHeight_);
-    const int last = std::min(records.count() - 1, top + area.bottom() / rowHeight_);
-    const int selected = records.selection();
+    const int last = std::min(rowCount() - 1, top + area.bottom() / rowHeight_);
     const int left = -horizontalScrollBar()->value();
-    PainterDrawContext context(painter, ownFont_);
     for (int row = first; row <= last; ++row) {
-        const FrameRecord *record = records.recordAt(row);
+        const FrameRecord *record = model_->recordAtRow(row);
+        if (record == nullptr)
+            continue;
         const int y = (row - top) * rowHeight_;
-        painter.setClipRect(QRect(0, y, area.right() + 1, rowHeight_));
-        std::int32_t x = left;
-        std::int32_t yy = y;
-        draw_(record, context.context(), kHorizontalExtent, rowHeight_, &x, &yy,
-              row == selected ? 1 : 0);
+        painter.setClipRect(area.intersected(QRect(area.left(), y, area.width(), rowHeight_)));
+        lines_.drawLine(painter, draw_, *record, model_->serialOfRow(row), row == shownSelection_,
+                        kHorizontalExtent, rowHeight_, left, y);
     }
     painter.setClipping(false);
+    // Keep the lines in view and a screen either side of them.
+    const int page = visibleRows();
+    if (lines_.size() > static_cast<std::size_t>(6 * (page + 1)) && rowCount() > 0) {
+        const int from = std::max(0, top - page);
+        const int to = std::min(rowCount() - 1, top + 2 * page);
+        lines_.keepOnly(model_->serialOfRow(from), model_->serialOfRow(to));
+    }
     // The header line draws its captions in the same font as the lines.
-    if (const QFont *font = context.libraryFont(); font && *font != lineFont_) {
+    if (const QFont *font = lines_.libraryFont(); font && *font != lineFont_) {
         lineFont_ = *font;
         emit lineFontChanged();
     }
 }
 
-void TraceListView::paintEvent(QPaintEvent *)
+void TraceListView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
-    paintRows(painter, viewport()->rect());
+    for (const QRect &area : event->region())
+        paintRows(painter, area);
 }
 
 void TraceListView::resizeEvent(QResizeEvent *event)
@@ -141,12 +216,11 @@ void TraceListView::resizeEvent(QResizeEvent *event)
 
 void TraceListView::selectRow(int row)
 {
-    if (!model_ || model_->count() == 0)
+    if (!model_ || rowCount() == 0)
         return;
-    row = std::clamp(row, 0, model_->count() - 1);
-    model_->setSelection(row);
-    ensureRowVisible(row);
-    viewport()->update();
+    row = std::clamp(row, 0, rowCount() - 1);
+    model_->setSelection(model_->recordIndexOfRow(row));
+    showSelection(row);
 }
 
 void TraceListView::mousePressEvent(QMouseEvent *event)
@@ -154,7 +228,7 @@ void TraceListView::mousePressEvent(QMouseEvent *event)
     if (!model_ || event->button() != Qt::LeftButton)
         return;
     const int row = topRow() + static_cast<int>(event->position().y()) / rowHeight_;
-    if (row < model_->count())
+    if (row < rowCount())
         selectRow(row);
 }
 
@@ -164,14 +238,14 @@ void TraceListView::keyPressEvent(QKeyEvent *event)
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    const int current = model_->selection();
+    const int current = shownSelection_;
     switch (event->key()) {
     case Qt::Key_Up: selectRow(current - 1); break;
     case Qt::Key_Down: selectRow(current + 1); break;
     case Qt::Key_PageUp: selectRow(current - visibleRows()); break;
     case Qt::Key_PageDown: selectRow(current + visibleRows()); break;
     case Qt::Key_Home: selectRow(0); break;
-    case Qt::Key_End: selectRow(model_->count() - 1); break;
+    case Qt::Key_End: selectRow(rowCount() - 1); break;
     default: QAbstractScrollArea::keyPressEvent(event); return;
     }
 }

@@ -2,6 +2,10 @@
 // drawn by the card library's BQ_DrawFrameText; only the visible lines are drawn. The lines
 // are 6400 pixels wide (the horizontal extent). Each horizontal scroll posts message 1224
 // with the new position to the parent window.
+//
+// The view shows the rows as the model announced them. A batch of rows moves what is on the
+// screen (scrolling the pixels) and draws only the lines that came into view and the two
+// whose selection changed; each line is built once and kept (TraceLineCache).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +14,7 @@
 #include <QFont>
 
 #include "cardfunctions.h"
+#include "tracelinecache.h"
 
 namespace velmora {
 
@@ -48,6 +53,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -55,13 +61,23 @@ protected:
 private:
     void updateScrollBars();
     void selectRow(int row);
-    void rowsChanged();
+    void showSelection(int row);
+    void rowsAdded(int first, int last);
+    void rowsDropped(int count);
+    void modelWasReset();
+    // The viewport's rectangle of `row`, empty when it is not in view.
+    QRect rowRect(int row) const;
+    int rowCount() const;
 
     TraceListModel *model_ = nullptr;
     decltype(&BQ_DrawFrameText) draw_ = nullptr;
     QFont ownFont_;
     QFont lineFont_;
     int rowHeight_ = 16;
+    TraceLineCache lines_{ownFont_};
+    int shownSelection_ = -1;  // the selected row as announced
+    // Set while the scroll position follows dropped rows: the lines stay where they are.
+    bool keepPixels_ = false;
 };
 
 }  // namespace velmora
