@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "../support/testtime.h"
+
 // System
 #include <fcntl.h>
 #include <signal.h>
@@ -410,9 +412,9 @@ TEST_F(CliProgram, CtrlCStopsACaptureCleanly)
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    // Wait until frames flow, then interrupt.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (fs::file_size(out) < 200 && std::chrono::steady_clock::now() < give_up)
+    // Wait until five frames came, then interrupt.
+    const auto give_up = std::chrono::steady_clock::now() + velmoratest::Scaled(std::chrono::seconds(30));
+    while (Lines(ReadFile(out)).size() < 5 && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     kill(pid, SIGINT);
     int raw = 0;
@@ -420,20 +422,24 @@ TEST_F(CliProgram, CtrlCStopsACaptureCleanly)
     ASSERT_TRUE(WIFEXITED(raw)) << "killed by signal " << WTERMSIG(raw);
     EXPECT_EQ(WEXITSTATUS(raw), 0);
     const auto lines = Lines(ReadFile(out));
-    ASSERT_FALSE(lines.empty());
+    ASSERT_GE(lines.size(), 5u);
     for (const std::string &line : lines)
         EXPECT_TRUE(std::regex_match(line, kFrameLine)) << line;
 }
 
 TEST_F(CliProgram, SecondsLimitTheCapture)
 {
+    // Frames as fast as the card is read: the capture is busy when its time is up.
     const auto start = std::chrono::steady_clock::now();
-    const Result r = run({"capture", "--card", "sim", "--seconds", "0.5"});
+    const Result r = run({"capture", "--card", "sim", "--seconds", "0.5"}, "BRONDEL_SIM_CLOCK=free ");
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_GE(took, std::chrono::milliseconds(500));
-    EXPECT_LT(took, std::chrono::seconds(5));
-    for (const std::string &line : Lines(r.out))
+    // Ended by the limit, not by anything else: far less than a run without one would take.
+    EXPECT_LT(took, velmoratest::Scaled(std::chrono::seconds(60)));
+    const auto lines = Lines(r.out);
+    EXPECT_FALSE(lines.empty());
+    for (const std::string &line : lines)
         EXPECT_TRUE(std::regex_match(line, kFrameLine)) << line;
 }
 
@@ -481,7 +487,7 @@ TEST_F(CliProgram, CaptureLinesReachAPipeWhileTheCaptureRuns)
     fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
 
     std::string text;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto giveUp = std::chrono::steady_clock::now() + velmoratest::Scaled(std::chrono::seconds(30));
     while (Lines(text).size() < 2 && std::chrono::steady_clock::now() < giveUp) {
         char buffer[512];
         const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);

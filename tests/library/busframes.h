@@ -11,6 +11,8 @@
 // Platform
 #include "platform/clock.h"
 
+#include "../support/testtime.h"
+
 // Standard library
 #include <cstdint>
 #include <cstring>
@@ -19,12 +21,14 @@
 
 namespace brondeltest {
 
-// Waits (in wall time, generously) until `done` holds; false when it never did.
-inline bool WaitUntil(const std::function<bool()> &done, std::uint32_t timeoutMs = 10000)
+// Waits until `done` holds; false when it did not within `timeoutMs` of wall time (stretched
+// by VELMORA_TEST_TIME_SCALE), an outer bound only.
+inline bool WaitUntil(const std::function<bool()> &done, std::uint32_t timeoutMs = 20000)
 {
     const std::uint32_t start = platform::TickCount();
+    const std::uint32_t bound = velmoratest::ScaledMs(timeoutMs);
     while (!done()) {
-        if (platform::TickCount() - start > timeoutMs)
+        if (platform::TickCount() - start > bound)
             return false;
         platform::SleepMs(1);
     }

@@ -83,6 +83,14 @@ static void CheckFrameText(void)
     CHECK(strcmp(text, "00001 0000012345 1 123 456 F 02 11 22 ") == 0);
 }
 
+/* The factor of VELMORA_TEST_TIME_SCALE that stretches the outer bounds of waits. */
+static double TimeScale(void)
+{
+    const char *text = getenv("VELMORA_TEST_TIME_SCALE");
+    const double scale = text ? strtod(text, NULL) : 1.0;
+    return scale >= 1.0 && scale <= 1000.0 ? scale : 1.0;
+}
+
 static void SleepMs(long ms)
 {
     struct timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
@@ -130,8 +138,16 @@ static void CheckPostAfterTheWorkerEnded(NotifyWindow *window)
         for (int i = 0; i < 100 && !sawFailure; ++i)
             Drain(session, 20, &sawFailure);
         CHECK(sawFailure);
-        SleepMs(50);
-        CHECK(BQ_MonStart(session) == 0);
+        /* The worker ends after its last notification; until it has, a command may still be
+         * taken (and dropped). Wait for the refusal itself, within a generous bound. */
+        const long bound = (long)(20000 * TimeScale());
+        int refused = 0;
+        for (long waited = 0; waited < bound && !refused; waited += 10) {
+            refused = BQ_MonStart(session) == 0;
+            if (!refused)
+                SleepMs(10);
+        }
+        CHECK(refused);
         CHECK(BQ_SetMadr(session, 0x111) == 0);
         CHECK(BQ_FrameStop(session) == 0);
         BQ_Close(session);

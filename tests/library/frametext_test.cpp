@@ -102,7 +102,6 @@ TEST(FrameText, DamagedCountPrintsAtMost257Entries)
         record.dataCount = count;
         const std::string text = TextOf(record);
         EXPECT_EQ(text.size(), 32u + 257u * 3u) << count;
-        EXPECT_LE(text.size(), 813u);
     }
 }
 

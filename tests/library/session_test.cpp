@@ -266,11 +266,17 @@ TEST_F(SessionTest, CloseWithCommandsInFlight)
         BQ_MonStart(session);
         BQ_SetTrigger(session, i % 8, i % 2);
     }
-    BQ_Close(session);
+    EXPECT_EQ(BQ_Close(session), 1);
+    // The worker has ended: nothing touches the card any more.
+    const std::size_t reads = card_.statusReads();
+    const std::vector<PortWriteRecord> writes = card_.writes();
+    platform::SleepMs(20);
+    EXPECT_EQ(card_.statusReads(), reads);
+    EXPECT_EQ(card_.writes().size(), writes.size());
     // A later open works on a fresh session.
     session = Open();
     ASSERT_NE(session, nullptr);
-    BQ_Close(session);
+    EXPECT_EQ(BQ_Close(session), 1);
 }
 
 TEST_F(SessionTest, FrameFontLivesFromOpenToClose)

@@ -1,3 +1,4 @@
+#include "../support/testtime.h"
 #include "simbus.h"
 
 // Own
@@ -57,7 +58,8 @@ const std::vector<Notification> &SimBus::collect(
     const std::function<bool(const std::vector<Notification> &)> &done, std::uint32_t timeoutMs)
 {
     const std::uint32_t start = platform::TickCount();
-    while (!done(notes_) && platform::TickCount() - start <= timeoutMs) {
+    const std::uint32_t bound = velmoratest::ScaledMs(timeoutMs);
+    while (!done(notes_) && platform::TickCount() - start <= bound) {
         bool took = false;
         while (taken_ < window_.posts.load()) {
             Notification note{};

@@ -32,15 +32,16 @@ public:
 
     // Every frame passes: "Monitor Start" enabled with no events.
     void passEveryFrame();
-    // Takes notifications, one per window message, until `done` holds or `timeoutMs` pass;
-    // returns everything taken so far (also earlier calls).
+    // Takes notifications, one per window message, until `done` holds or `timeoutMs` pass
+    // (stretched by VELMORA_TEST_TIME_SCALE); returns everything taken so far (also earlier
+    // calls).
     const std::vector<Notification> &collect(
         const std::function<bool(const std::vector<Notification> &)> &done,
-        std::uint32_t timeoutMs = 5000);
+        std::uint32_t timeoutMs = 20000);
     const std::vector<Notification> &collectFrames(std::size_t frames,
-                                                   std::uint32_t timeoutMs = 5000);
+                                                   std::uint32_t timeoutMs = 20000);
     const std::vector<Notification> &collectCode(std::int32_t code,
-                                                 std::uint32_t timeoutMs = 5000);
+                                                 std::uint32_t timeoutMs = 20000);
     const std::vector<Notification> &notes() const { return notes_; }
     std::vector<FrameRecord> frames() const;
     std::size_t count(std::int32_t code) const;

@@ -303,13 +303,7 @@ TEST(TriggersOnSimulatedCard, EventActionsDecideWhichFramesPassAndWhichAreHighli
 // the commands before.
 bool TriggerRegisterBecomes(SimBus &bus, std::uint16_t value)
 {
-    const std::uint32_t start = platform::TickCount();
-    while (bus.card()->triggerRegister() != value) {
-        if (platform::TickCount() - start > 10000)
-            return false;
-        platform::SleepMs(1);
-    }
-    return true;
+    return brondeltest::WaitUntil([&bus, value] { return bus.card()->triggerRegister() == value; });
 }
 
 TEST(TriggersOnSimulatedCard, ExternalTriggerInputsAgainstTheRegisterAreEventTen)

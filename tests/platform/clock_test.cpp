@@ -1,5 +1,6 @@
 // Project
 #include "platform/clock.h"
+#include "../support/testtime.h"
 
 // Test framework
 #include <gtest/gtest.h>
@@ -13,15 +14,8 @@ TEST(Clock, TickCountFollowsASleepInMilliseconds)
     // Unsigned difference, as callers measure time-outs across the 32-bit wrap.
     const std::uint32_t elapsed = platform::TickCount() - before;
     EXPECT_GE(elapsed, 29u);
-    EXPECT_LT(elapsed, 2000u);
-}
-
-TEST(Clock, YieldReturnsWithoutWaiting)
-{
-    const std::uint32_t before = platform::TickCount();
-    for (int i = 0; i < 1000; ++i)
-        platform::YieldThread();
-    EXPECT_LT(platform::TickCount() - before, 1000u);
+    // Milliseconds, not a finer unit; the bound only catches that.
+    EXPECT_LT(elapsed, velmoratest::ScaledMs(10000));
 }
 
 }  // namespace

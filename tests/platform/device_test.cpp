@@ -11,24 +11,22 @@
 // Standard library
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// Answers every request by echoing its input bytes back incremented by the code.
-class EchoDevice : public platform::Device {
+// Records the requests it is given and answers each with true.
+class RecordingDevice : public platform::Device {
 public:
-    bool request(std::uint32_t code, const void *in, std::size_t inSize, void *out,
-                 std::size_t outSize) override
+    bool request(std::uint32_t code, const void *, std::size_t inSize, void *, std::size_t outSize) override
     {
-        if (outSize > inSize)
-            return false;
-        const auto *bytes = static_cast<const unsigned char *>(in);
-        auto *answer = static_cast<unsigned char *>(out);
-        for (std::size_t i = 0; i < outSize; ++i)
-            answer[i] = static_cast<unsigned char>(bytes[i] + code);
+        codes.push_back(code);
+        sizes.emplace_back(inSize, outSize);
         return true;
     }
+    std::vector<std::uint32_t> codes;
+    std::vector<std::pair<std::size_t, std::size_t>> sizes;
 };
 
 class DeviceTest : public testing::Test {
@@ -39,18 +37,22 @@ protected:
 TEST_F(DeviceTest, InstalledProviderAnswersInsteadOfTheSystem)
 {
     std::vector<std::string> opened;
+    RecordingDevice *made = nullptr;
     platform::SetDeviceProvider([&](const std::string &path) -> std::unique_ptr<platform::Device> {
         opened.push_back(path);
-        return std::make_unique<EchoDevice>();
+        auto device = std::make_unique<RecordingDevice>();
+        made = device.get();
+        return device;
     });
     auto device = platform::OpenDevice("/dev/qrellis0");
     ASSERT_NE(device, nullptr);
     ASSERT_EQ(opened, std::vector<std::string>{"/dev/qrellis0"});
+    EXPECT_EQ(device.get(), made) << "the provider's device, not the system's";
     const unsigned char in[2] = {0x10, 0x20};
-    unsigned char out[2] = {};
+    unsigned char out[4] = {};
     ASSERT_TRUE(device->request(3, in, sizeof in, out, sizeof out));
-    EXPECT_EQ(out[0], 0x13);
-    EXPECT_EQ(out[1], 0x23);
+    EXPECT_EQ(made->codes, std::vector<std::uint32_t>{3});
+    EXPECT_EQ(made->sizes, (std::vector<std::pair<std::size_t, std::size_t>>{{2, 4}}));
 }
 
 TEST_F(DeviceTest, ProviderMayRefuse)

@@ -31,11 +31,11 @@ TEST(Ports, InstalledPortsAreUsedUntilRemoved)
     platform::SetPortIo(&fake);
     EXPECT_EQ(&platform::Ports(), &fake);
     EXPECT_TRUE(platform::Ports().enable(0x260, 16));
-    platform::Ports().out16(0x262, 0xBEEF);
-    EXPECT_EQ(platform::Ports().in16(0x262), 0xBEEF);
-    EXPECT_EQ(fake.enabled.size(), 1u);
+    EXPECT_EQ(fake.enabled, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{0x260, 16}}));
     platform::SetPortIo(nullptr);
     EXPECT_NE(&platform::Ports(), &fake);
+    platform::Ports().enable(0x260, 16);
+    EXPECT_EQ(fake.enabled.size(), 1u) << "the removed ports are no longer called";
 }
 
 // Without a granted range the real ports answer like an empty bus instead of faulting.
@@ -44,7 +44,9 @@ TEST(Ports, RealPortsOutsideAGrantedRangeReadAsAllOnes)
     platform::SetPortIo(nullptr);
     platform::PortIo &real = platform::Ports();
     EXPECT_EQ(real.in16(0x360), 0xFFFF);
+    // A write there goes nowhere (and does not fault): the port still reads as all ones.
     real.out16(0x360, 0x1234);
+    EXPECT_EQ(real.in16(0x360), 0xFFFF);
     EXPECT_FALSE(real.enable(0xFFFF, 2));
 }
 
