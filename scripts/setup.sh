@@ -9,6 +9,8 @@ packages=(
   liblua5.4-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool xauth
+  # the fuzz targets: clang with libFuzzer and the sanitizers' runtime
+  clang libclang-rt-14-dev
   # the dialogs' Japanese texts and full-width signs (the version caption, the hints' tilde)
   fonts-ipafont-gothic
 )
