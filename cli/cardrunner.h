@@ -36,8 +36,8 @@ public:
     CardSession *session() const { return session_; }
     const CardOptions &options() const { return options_; }
 
-    // Returns Notification as soon as a posted notification has not been received yet,
-    // Interrupted after Ctrl-C, Deadline when the deadline (if any) has passed.
+    // Returns Interrupted after Ctrl-C, else Deadline when the deadline (if any) has passed,
+    // else Notification as soon as a posted notification has not been received yet.
     Wake wait(std::optional<Clock::time_point> deadline);
     bool interrupted() const { return interrupt_ && interrupt_->raised(); }
 
