@@ -153,8 +153,10 @@ CMainDlg::CMainDlg(const MainDlgSetup &setup)
         ? setup_.runInitDialog(this, request.settings, ioRow)
         : RunInitDialog(this, request.settings, ioRow);
     initFailed_ = OpenCard(request, state_, card_, *setup_.messages, *setup_.profile);
-    if (!initFailed_)
+    if (!initFailed_) {
         traceProfile_->open();
+        setup_.profile->flush();
+    }
 
     applyCommandStates();
     startupTimer_.setSingleShot(true);
@@ -362,6 +364,8 @@ void CMainDlg::shutdown()
     port_.detach();
     if (!initFailed_ && setup_.conditions)
         setup_.conditions->exitSave();
+    // The trace and macro windows' settings and the event actions, in one write of the file.
+    setup_.profile->flush();
 }
 
 }  // namespace velmora

@@ -49,12 +49,18 @@ std::string IniProfile::readString(const std::string &section, const std::string
 bool IniProfile::writeString(const std::string &section, const std::string &key,
                              const std::string &value)
 {
+    // QSettings writes the file at the next turn of the event loop, at flush() and when it is
+    // destroyed; each write of the file takes a lock and syncs it to disk.
     QDir().mkpath(QFileInfo(QString::fromStdString(path_)).absolutePath());
     settings_->setValue(settingsKey(section, key), QString::fromStdString(value));
+    return settings_->status() == QSettings::NoError;
+}
+
+bool IniProfile::flush()
+{
+    QDir().mkpath(QFileInfo(QString::fromStdString(path_)).absolutePath());
     settings_->sync();
-    if (settings_->status() != QSettings::NoError)
-        return false;
-    return true;
+    return settings_->status() == QSettings::NoError;
 }
 
 }  // namespace velmora

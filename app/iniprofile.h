@@ -25,6 +25,7 @@ public:
                            const std::string &defaultText) const override;
     bool writeString(const std::string &section, const std::string &key,
                      const std::string &value) override;
+    bool flush() override;
 
 private:
     std::string path_;

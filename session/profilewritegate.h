@@ -24,6 +24,7 @@ public:
     {
         return open_ ? profile_.writeString(section, key, value) : true;
     }
+    bool flush() override { return profile_.flush(); }
 
 private:
     ProfileAccess &profile_;
