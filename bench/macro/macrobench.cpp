@@ -262,7 +262,10 @@ void BenchReceive()
     if (!notes.empty())
         std::printf("  card reports:%s\n", notes.c_str());
     std::printf("  %d of %zu frames received, %.0f frames/s%s\n", received, sent, rate,
-                static_cast<std::size_t>(received) == sent ? ", none lost" : ", FRAMES LOST");
+                static_cast<std::size_t>(received) == sent
+                    ? ", none lost"
+                    : "; the others were lost on the card (each 7 above: the chip's receive "
+                      "buffer was full before the worker read it)");
 }
 
 void BenchAnswer()

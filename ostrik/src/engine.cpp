@@ -53,6 +53,7 @@ struct OstrikEngine {
     std::shared_ptr<EngineCore> core = std::make_shared<EngineCore>();
     std::optional<ostrik::MacroSource> source;
     std::thread thread;
+    ostrik::Clock::time_point started;  // of the last run
     bool stopped = false;
     bool runStuck = false;  // an abort found the run in a long library call
 
@@ -145,9 +146,9 @@ OSTRIK_EXPORT int32_t ExecuteMacro(OstrikEngine *engine)
     core.output.clear();
     core.clearKeys();
     ostrik::LoadError error;
-    const ostrik::Clock::time_point started = ostrik::Clock::now();
+    engine->started = ostrik::Clock::now();
     std::unique_ptr<ostrik::MacroRun> run =
-        ostrik::MacroRun::Create(core, *engine->source, started, error);
+        ostrik::MacroRun::Create(core, *engine->source, engine->started, error);
     if (!run) {
         core.emit(OSTRIK_OUTPUT_ERROR_6, 0, error.text);
         return 3;
@@ -172,7 +173,14 @@ OSTRIK_EXPORT void SetVirtualKey(OstrikEngine *engine, int32_t key, int32_t stat
 {
     if (engine == nullptr || ostrik::KeyName(key) == nullptr)
         return;
-    engine->core->pushKey(ostrik::VirtualKey{key, state == 1});
+    if (engine->core->pushKey(ostrik::VirtualKey{key, state == 1}) == EngineCore::KeyTaken::Full) {
+        char text[96];
+        std::snprintf(text, sizeof text, "key %s dropped: %zu keys wait for the macro",
+                      ostrik::KeyName(key), ostrik::kMaxWaitingKeys);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            ostrik::Clock::now() - engine->started);
+        engine->core->emit(OSTRIK_OUTPUT_KEY, static_cast<uint32_t>(ms.count()), text);
+    }
 }
 
 OSTRIK_EXPORT int32_t FetchOutput(OstrikEngine *engine, int32_t kind, uint8_t *buffer)

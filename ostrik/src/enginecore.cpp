@@ -83,17 +83,19 @@ void EngineCore::emit(std::int32_t kind, std::uint32_t ms, std::string_view text
     }
 }
 
-bool EngineCore::pushKey(VirtualKey key)
+EngineCore::KeyTaken EngineCore::pushKey(VirtualKey key)
 {
     {
         std::lock_guard lock(mutex_);
-        if (!running_ || keys_.size() >= kMaxWaitingKeys)
-            return false;
+        if (!running_)
+            return KeyTaken::NoRun;
+        if (keys_.size() >= kMaxWaitingKeys)
+            return KeyTaken::Full;
         keys_.push_back(key);
         ++keySerial_;
     }
     wake_.notify_all();
-    return true;
+    return KeyTaken::Yes;
 }
 
 std::optional<VirtualKey> EngineCore::popKey()

@@ -61,7 +61,8 @@ public:
     OutputQueues output;
 
     // Virtual keys and the wake-up of the run's waits.
-    bool pushKey(VirtualKey key);  // false when the key was not taken (queue full, no run)
+    enum class KeyTaken { Yes, NoRun, Full };
+    KeyTaken pushKey(VirtualKey key);
     std::optional<VirtualKey> popKey();
     std::uint64_t keySerial() const;
     void clearKeys();

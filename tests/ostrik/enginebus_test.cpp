@@ -135,6 +135,18 @@ TEST(EngineKeys, KeyAndOnKeyTakeTheKeysInOrder)
     EXPECT_EQ(f.texts(9), (std::vector<std::string>{"ready", "nil", "handler set"}));
 }
 
+TEST(EngineKeys, KeysBeyondTheQueueAreDroppedAndSaidSo)
+{
+    EngineFixture f;
+    f.run("print('ready')\nsleep(100000)\n");
+    ASSERT_TRUE(f.waitFor([&f] { return f.hasText(9, "ready"); }));
+    for (int i = 0; i < 66; ++i)
+        SetVirtualKey(f.engine(), 7, 0);
+    ASSERT_TRUE(f.waitFor([&f] { return f.texts(2).size() >= 2; }));
+    EXPECT_EQ(f.texts(2), (std::vector<std::string>{"key 7 dropped: 64 keys wait for the macro",
+                                                     "key 7 dropped: 64 keys wait for the macro"}));
+}
+
 TEST(EngineTimers, EveryAndAfterRunBetweenTheMacrosSteps)
 {
     EngineFixture f;
