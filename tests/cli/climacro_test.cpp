@@ -2,6 +2,7 @@
 // they are written for, the exit statuses, and where each kind of output goes. The bus runs
 // on the real-time clock here, as the macros' own times do.
 
+#include "../support/testtime.h"
 #include <gtest/gtest.h>
 
 // Standard library
@@ -251,7 +252,8 @@ TEST_F(CliMacro, CtrlCAbortsTheMacro)
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto giveUp =
+        std::chrono::steady_clock::now() + velmoratest::Scaled(std::chrono::seconds(10));
     while (ReadFile(out) != "running\n" && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     kill(pid, SIGINT);

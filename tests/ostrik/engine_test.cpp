@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 
 // Test
+#include "../support/testtime.h"
 #include <gtest/gtest.h>
 
 // Standard library
@@ -176,7 +177,7 @@ TEST(EngineLimits, APrintFloodKeepsTheQueueBoundedAndCountsWhatItDropped)
     // Nobody fetches while the macro prints a million lines.
     f.run("for i = 1, 1000000 do print(i) end\n");
     const std::uint32_t start = platform::TickCount();
-    while (!f.ended() && platform::TickCount() - start < 60000)
+    while (!f.ended() && platform::TickCount() - start < velmoratest::ScaledMs(60000))
         platform::SleepMs(5);
     ASSERT_TRUE(f.ended());
     EXPECT_LE(f.posts(9), 1001) << "posts stay within the lines that wait";
@@ -203,7 +204,7 @@ void ExpectAbortEndsWait(const std::string &wait,
     const auto start = std::chrono::steady_clock::now();
     AbortMacro(f.engine());
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_LT(took, velmoratest::Scaled(std::chrono::seconds(1)));
     f.collect();
     EXPECT_FALSE(f.hasText(9, "not reached"));
     EXPECT_TRUE(f.texts(6).empty()) << "an abort is no error";
@@ -245,7 +246,8 @@ TEST(EngineAbort, StopAndDestroyDuringWaits)
         ASSERT_TRUE(f.waitFor([&f] { return f.hasText(9, "waiting"); }));
         const auto start = std::chrono::steady_clock::now();
         f.destroyEngine();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  velmoratest::Scaled(std::chrono::seconds(1)));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 
 // Test
+#include "../support/testtime.h"
 #include <gtest/gtest.h>
 
 // Standard library
@@ -161,7 +162,7 @@ bool EngineFixture::waitFor(const std::function<bool()> &done, std::uint32_t tim
         collect();
         if (done())
             return true;
-        if (platform::TickCount() - start > timeoutMs)
+        if (platform::TickCount() - start > velmoratest::ScaledMs(timeoutMs))
             return false;
         platform::SleepMs(1);
     }
