@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <vector>
 
+// Qt
+#include <QScreen>
+
 #include "dialogfont.h"
 #include "initialfocus.h"
 #include "ui_cinitdlg.h"
@@ -74,6 +77,15 @@ void CInitDlg::done(int result)
 bool RunInitDialog(QWidget *parent, ConfigSettings &settings, bool ioAddressRowVisible)
 {
     CInitDlg dialog(settings, ioAddressRowVisible, parent);
+    // The main window is not shown yet: Qt would centre the dialog on the hidden window's
+    // default place near the screen's corner; it opens in the middle of the screen instead.
+    if (parent && !parent->isVisible()) {
+        if (QScreen *screen = parent->screen()) {
+            QRect frame(QPoint(0, 0), dialog.size());
+            frame.moveCenter(screen->availableGeometry().center());
+            dialog.move(frame.topLeft());
+        }
+    }
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (accepted)
         settings = dialog.settings();

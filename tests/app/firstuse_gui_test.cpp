@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScreen>
 
 #include "cfinddlg.h"
 #include "cjumpdlg.h"
@@ -95,6 +96,9 @@ TEST_F(FirstUse, EachWindowOpensWithTheKeyboardInItsFirstControl)
     bool closedByEnter = false;
     entry.seen = [&](CInitDlg &dialog) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        // The first window of the program, in the middle of the screen.
+        const QPoint screenCentre = dialog.screen()->availableGeometry().center();
+        EXPECT_LE((dialog.geometry().center() - screenCentre).manhattanLength(), 4);
         EXPECT_EQ(QApplication::focusWidget(), Control<QLineEdit>(&dialog, 1004));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4096"));
         sizeAfterTyping = Control<QLineEdit>(&dialog, 1004)->text();
