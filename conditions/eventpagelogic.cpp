@@ -12,6 +12,7 @@ bool OnlyOr(int index)
     return index == kQualifyActionIndex || index == kHighlightActionIndex;
 }
 
+// The `condition` word of a choice: 0 AND, 1 OR, 2 Sequential.
 std::int32_t ConditionValue(ConditionChoice choice)
 {
     switch (choice) {
@@ -20,6 +21,16 @@ std::int32_t ConditionValue(ConditionChoice choice)
     case ConditionChoice::Sequential: break;
     }
     return 2;
+}
+
+// A stored value other than AND (0) or OR (1) shows as "Sequential".
+ConditionChoice ChoiceOf(std::int32_t condition)
+{
+    switch (condition) {
+    case 0: return ConditionChoice::And;
+    case 1: return ConditionChoice::Or;
+    default: return ConditionChoice::Sequential;
+    }
 }
 
 }  // namespace
@@ -49,9 +60,7 @@ EventPageControls EventPageLogic::loadAction(int index)
     working_ = table_.at(static_cast<std::size_t>(index));
     EventPageControls controls;
     controls.enable = working_.enable != 0;
-    controls.condition = working_.condition == 0   ? ConditionChoice::And
-                         : working_.condition == 1 ? ConditionChoice::Or
-                                                   : ConditionChoice::Sequential;
+    controls.condition = ChoiceOf(working_.condition);
     for (int r = 0; r < kEventRows; ++r)
         controls.rows[static_cast<std::size_t>(r)] = EventChoice(working_.event[r]);
     if (OnlyOr(index)) {
@@ -65,7 +74,8 @@ void EventPageLogic::storeAction(const EventPageControls &controls)
 {
     working_.enable = controls.enable ? 1 : 0;
     // Qualify and Highlight combine their events by OR only: their other choices are disabled.
-    working_.condition = OnlyOr(index_) ? 1 : ConditionValue(controls.condition);
+    working_.condition =
+        ConditionValue(OnlyOr(index_) ? ConditionChoice::Or : controls.condition);
     for (int r = 0; r < kEventRows; ++r)
         working_.event[r] = EventChoice(controls.rows[static_cast<std::size_t>(r)]);
     table_.at(static_cast<std::size_t>(index_)) = working_;
@@ -85,7 +95,7 @@ NoiseEventPageControls NoiseEventPageLogic::loadAction(int index)
 void NoiseEventPageLogic::storeAction(const NoiseEventPageControls &controls)
 {
     working_.enable = controls.enable ? 1 : 0;
-    working_.condition = 2;
+    working_.condition = ConditionValue(ConditionChoice::Sequential);
     for (int r = 0; r < kNoiseEventRows; ++r)
         working_.event[r] = EventChoice(controls.rows[static_cast<std::size_t>(r)]);
     // The library does not use a fifth event for the noise action.
