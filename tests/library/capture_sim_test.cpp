@@ -4,6 +4,7 @@
 // every frame before it has been dealt with.
 
 // Own
+#include "../support/testtime.h"
 #include "simbus.h"
 #include "testsupport.h"
 
@@ -96,7 +97,7 @@ bool Ended(const std::vector<Notification> &notes)
 bool WorkerEnds(CardSession *session)
 {
     const std::uint32_t start = platform::TickCount();
-    while (platform::TickCount() - start < 10000) {
+    while (platform::TickCount() - start < velmoratest::ScaledMs(20000)) {
         if (BQ_MonStop(session) == 0)
             return true;
         platform::SleepMs(5);

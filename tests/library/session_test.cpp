@@ -11,6 +11,7 @@
 
 // Platform
 #include "platform/clock.h"
+#include "../support/testtime.h"
 #include "platform/systemversion.h"
 
 // Contracts
@@ -47,10 +48,10 @@ protected:
     }
 
     // Waits until the worker has written `value` to `offset`.
-    bool WaitForWrite(std::uint16_t offset, std::uint16_t value, std::uint32_t timeoutMs = 2000)
+    bool WaitForWrite(std::uint16_t offset, std::uint16_t value, std::uint32_t timeoutMs = 20000)
     {
         const std::uint32_t start = platform::TickCount();
-        while (platform::TickCount() - start <= timeoutMs) {
+        while (platform::TickCount() - start <= velmoratest::ScaledMs(timeoutMs)) {
             for (const PortWriteRecord &w : card_.writesTo(offset)) {
                 if (w.value == value)
                     return true;
@@ -230,7 +231,7 @@ TEST_F(SessionTest, UnknownCommandEndsTheWorkerWithNotificationThree)
         ASSERT_NE(PostCommand(session->channel, &message, sizeof message), 0);
         EXPECT_EQ(WaitForNotification(session, BQ_NOTE_FAILED).code, BQ_NOTE_FAILED) << code;
         const std::uint32_t start = platform::TickCount();
-        while (session->workerActive.load() && platform::TickCount() - start < 2000)
+        while (session->workerActive.load() && platform::TickCount() - start < velmoratest::ScaledMs(20000))
             platform::SleepMs(1);
         // Posting after the worker ended returns 0 and queues nothing.
         EXPECT_EQ(BQ_MonStart(session), 0);

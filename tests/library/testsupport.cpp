@@ -1,3 +1,4 @@
+#include "../support/testtime.h"
 #include "testsupport.h"
 
 // Platform
@@ -13,8 +14,9 @@ Notification WaitForNotification(CardSession *session, std::int32_t code,
                                  std::uint32_t timeoutMs, std::vector<Notification> *before)
 {
     const std::uint32_t start = platform::TickCount();
+    const std::uint32_t bound = velmoratest::ScaledMs(timeoutMs);
     Notification note{};
-    while (platform::TickCount() - start <= timeoutMs) {
+    while (platform::TickCount() - start <= bound) {
         note.code = BQ_RecvFrom(session, &note.record);
         if (note.code == code)
             return note;

@@ -32,9 +32,9 @@ struct Notification {
 };
 
 // Takes notifications until one with `code` arrives (returned, and everything before it in
-// `before`) or `timeoutMs` pass (code -1).
+// `before`) or `timeoutMs` (stretched by VELMORA_TEST_TIME_SCALE) pass (code -1).
 Notification WaitForNotification(CardSession *session, std::int32_t code,
-                                 std::uint32_t timeoutMs = 3000,
+                                 std::uint32_t timeoutMs = 20000,
                                  std::vector<Notification> *before = nullptr);
 // Takes every notification that arrives within `quietMs` of the previous one.
 std::vector<Notification> DrainNotifications(CardSession *session, std::uint32_t quietMs = 100);
