@@ -47,24 +47,17 @@ CMacroDlg::CMacroDlg(const Links &links, QWidget *parent)
     connect(ui_->abortButton, &QPushButton::clicked, this, &CMacroDlg::abort);
     connect(ui_->closeButton, &QPushButton::clicked, this, &CMacroDlg::closeWindow);
     for (const VirtualKeyButton &k : kVirtualKeyButtons) {
-        for (QPushButton *button : findChildren<QPushButton *>()) {
-            if (button->property("controlId").toInt() != k.buttonId)
-                continue;
-            const std::int32_t key = k.key;
-            connect(button, &QPushButton::clicked, this, [this, key] { virtualKey(key); });
-        }
+        const std::int32_t key = k.key;
+        connect(button(k.buttonId), &QPushButton::clicked, this, [this, key] { virtualKey(key); });
     }
     for (const OutputWindowTraits &t : kOutputWindows) {
-        outputs_[static_cast<int>(t.kind)] = std::make_unique<CMacroOutputDlg>(t.kind, this);
+        auto &window = outputs_[static_cast<int>(t.kind)];
+        window = std::make_unique<CMacroOutputDlg>(t.kind, this);
         // A size the user gave an output window lasts for the rest of the run.
-        new WindowPlacementKeeper(outputs_[static_cast<int>(t.kind)].get());
-        for (QPushButton *button : findChildren<QPushButton *>()) {
-            if (button->property("controlId").toInt() == t.showButtonId && button->window() == this) {
-                const OutputWindowKind kind = t.kind;
-                connect(button, &QPushButton::clicked, this,
-                        [this, kind] { showOutputWindow(kind); });
-            }
-        }
+        new WindowPlacementKeeper(window.get());
+        const OutputWindowKind kind = t.kind;
+        connect(button(t.showButtonId), &QPushButton::clicked, this,
+                [this, kind] { showOutputWindow(kind); });
     }
     roundTimer_.setSingleShot(true);
     roundTimer_.setInterval(kRoundIntervalMs);
@@ -81,6 +74,15 @@ CMacroDlg::~CMacroDlg()
     roundTimer_.stop();
     logic_->destroyed(ui_->addressEdit->text().toStdString());
     notify_.detach();
+}
+
+QPushButton *CMacroDlg::button(int controlId) const
+{
+    for (QPushButton *b : findChildren<QPushButton *>()) {
+        if (b->property("controlId").toInt() == controlId && b->window() == this)
+            return b;
+    }
+    return nullptr;
 }
 
 CMacroOutputDlg *CMacroDlg::outputWindow(OutputWindowKind kind) const

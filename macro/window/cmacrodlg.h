@@ -16,6 +16,8 @@
 #include "macrowindowport.h"
 #include "outputwindows.h"
 
+class QPushButton;
+
 namespace Ui {
 class CMacroDlg;
 }
@@ -68,6 +70,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The push button of this window's form with that number.
+    QPushButton *button(int controlId) const;
     void applyControls();
     void load();
     void execute();
