@@ -121,6 +121,13 @@ TEST_F(FirstUse, EachWindowOpensWithTheKeyboardInItsFirstControl)
     QWidget *summary = p->traceControl<QWidget>(kSummary);
     for (QWidget *w = p->trace()->nextInFocusChain(); w != p->trace(); w = w->nextInFocusChain())
         EXPECT_FALSE(w == summary && (w->focusPolicy() & Qt::TabFocus));
+    // Space starts monitoring, and Space again stops it: the keyboard moves to Monitor Stop.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(p->main().traceState().Monitoring);
+    EXPECT_EQ(QApplication::focusWidget(), p->traceControl<QWidget>(kMonitorStop));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(p->main().traceState().Monitoring);
+    EXPECT_EQ(QApplication::focusWidget(), p->traceControl<QWidget>(kMonitorStart));
     capture(*p, 12);
 
     // Jump: the number box; 010 and Enter is sequence number 8.

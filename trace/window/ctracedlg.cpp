@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QShowEvent>
 
+// Standard library
+#include <utility>
+
 #include "cfinddlg.h"
 #include "cjumpdlg.h"
 #include "formcaptions.h"
@@ -95,6 +98,7 @@ CTraceDlg::~CTraceDlg()
 void CTraceDlg::applyControls()
 {
     const TraceControls &c = logic_->controls();
+    QWidget *const focus = focusWidget();
     ui_->monitorStartButton->setEnabled(c.monitorStart);
     ui_->monitorStopButton->setEnabled(c.monitorStop);
     ui_->lapseRadio->setEnabled(c.timeMode);
@@ -104,6 +108,20 @@ void CTraceDlg::applyControls()
     ui_->frameStartButton->setEnabled(c.frameStart);
     ui_->frameStopButton->setEnabled(c.frameStop);
     ui_->macroButton->setEnabled(c.macro);
+    // The keyboard on a button that went grey moves to its partner, so Space on Monitor
+    // Start and Space again stops (Qt would hand it to the next enabled control instead).
+    const std::pair<QWidget *, QWidget *> partners[] = {
+        {ui_->monitorStartButton, ui_->monitorStopButton},
+        {ui_->monitorStopButton, ui_->monitorStartButton},
+        {ui_->frameStartButton, ui_->frameStopButton},
+        {ui_->frameStopButton, ui_->frameStartButton},
+    };
+    for (const auto &[from, to] : partners) {
+        if (focus == from && !from->isEnabled() && to->isEnabled()) {
+            to->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
 }
 
 void CTraceDlg::monitorStart()
