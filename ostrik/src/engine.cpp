@@ -38,9 +38,10 @@ void FillError(const ostrik::LoadError &error, int32_t *number, char *text)
         std::snprintf(text, OSTRIK_ERROR_TEXT_SIZE, "%s", error.text.c_str());
 }
 
-void RunMacro(std::shared_ptr<EngineCore> core, std::unique_ptr<ostrik::MacroRun> run)
+void RunMacro(std::shared_ptr<EngineCore> core, std::unique_ptr<ostrik::MacroRun> run,
+              bool armed)
 {
-    const ostrik::RunEnd end = run->run();
+    const ostrik::RunEnd end = run->run(armed);
     run.reset();
     core->setRunning(false);
     if (end != ostrik::RunEnd::Aborted)
@@ -153,9 +154,12 @@ OSTRIK_EXPORT int32_t ExecuteMacro(OstrikEngine *engine)
         core.emit(OSTRIK_OUTPUT_ERROR_6, 0, error.text);
         return 3;
     }
+    // Armed here, before the thread starts, so that the worker stores every frame to the card
+    // from the next pass on.
+    const bool armed = core.armReception() == 1;
     core.setRunning(true);
     try {
-        engine->thread = std::thread(RunMacro, engine->core, std::move(run));
+        engine->thread = std::thread(RunMacro, engine->core, std::move(run), armed);
     } catch (const std::system_error &) {
         core.setRunning(false);
         return 4;

@@ -144,10 +144,10 @@ void MacroRun::emit(std::int32_t kind, std::string_view text)
     core_.emit(kind, static_cast<std::uint32_t>(nowMs()), text);
 }
 
-RunEnd MacroRun::run()
+RunEnd MacroRun::run(bool armed)
 {
     lua_State *L = L_;
-    if (core_.armReception() != 1)
+    if (!armed)
         emit(OSTRIK_OUTPUT_ERROR_7,
              "reception not armed: the card is not in macro mode; recv() will get nothing");
     int status = lua_pcall(L, 0, 0, 0);

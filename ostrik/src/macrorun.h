@@ -36,9 +36,10 @@ public:
     MacroRun(const MacroRun &) = delete;
     MacroRun &operator=(const MacroRun &) = delete;
 
-    // Arms reception, runs the chunk and then, while timers or a key handler are left, the
-    // engine's loop. Reports an error as kind 6 itself.
-    RunEnd run();
+    // Runs the chunk and then, while timers or a key handler are left, the engine's loop.
+    // Reports an error as kind 6 itself, and first, when `armed` is false, that reception
+    // could not be armed (kind 7). The caller arms reception as it starts the run.
+    RunEnd run(bool armed);
 
 private:
     enum class WaitFor { Time, Frame, Key, Idle };
