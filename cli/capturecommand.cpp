@@ -187,6 +187,10 @@ int RunCapture(const Arguments &args)
             running = false;
             break;
         }
+        // Frames that keep coming faster than they are handled never let the wait see the
+        // time limit: look at it after each one.
+        if (deadline && CardRunner::Clock::now() >= *deadline)
+            running = false;
     }
     if (!sessionOver)
         BQ_MonStop(runner.session());

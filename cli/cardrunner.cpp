@@ -64,8 +64,9 @@ CardRunner::Wake CardRunner::wait(std::optional<Clock::time_point> deadline)
     for (;;) {
         if (interrupted())
             return Wake::Interrupted;
-        // The time limit comes before waiting notifications: frames that keep coming faster
-        // than they are handled must not hold a run past its end.
+        collectPosts();
+        if (pending_ > 0)
+            return Wake::Notification;
         int timeoutMs = -1;
         if (deadline) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
@@ -73,9 +74,6 @@ CardRunner::Wake CardRunner::wait(std::optional<Clock::time_point> deadline)
                 return Wake::Deadline;
             timeoutMs = left.count() > 60000 ? 60000 : static_cast<int>(left.count());
         }
-        collectPosts();
-        if (pending_ > 0)
-            return Wake::Notification;
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {interrupt_->fd(), POLLIN, 0}};
         poll(fds, interrupt_->fd() >= 0 ? 2 : 1, timeoutMs);
     }

@@ -36,8 +36,10 @@ public:
     CardSession *session() const { return session_; }
     const CardOptions &options() const { return options_; }
 
-    // Returns Interrupted after Ctrl-C, else Deadline when the deadline (if any) has passed,
-    // else Notification as soon as a posted notification has not been received yet.
+    // Returns Notification as soon as a posted notification has not been received yet,
+    // Interrupted after Ctrl-C, Deadline when the deadline (if any) has passed. Waiting
+    // notifications come before the deadline: a caller whose notifications may keep coming
+    // looks at the time itself after each.
     Wake wait(std::optional<Clock::time_point> deadline);
     bool interrupted() const { return interrupt_ && interrupt_->raised(); }
 

@@ -215,7 +215,8 @@ int RunSend(const Arguments &args)
     std::optional<CardRunner::Clock::time_point> deadline;
     for (bool running = true; running;) {
         const CardRunner::Wake wake = runner.wait(deadline);
-        if (wake == CardRunner::Wake::Deadline)
+        // The capture's tail ends even while frames keep coming.
+        if (wake == CardRunner::Wake::Deadline || (deadline && CardRunner::Clock::now() >= *deadline))
             break;
         if (wake == CardRunner::Wake::Interrupted) {
             // Repeating until Ctrl-C is what --count 0 asks for.

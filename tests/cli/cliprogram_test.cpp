@@ -441,6 +441,14 @@ TEST_F(CliProgram, SecondsLimitTheCapture)
     EXPECT_FALSE(lines.empty());
     for (const std::string &line : lines)
         EXPECT_TRUE(std::regex_match(line, kFrameLine)) << line;
+
+    // The capture after a send ends on its own time limit too (a moment after the sending),
+    // however busy the bus.
+    const auto sendStart = std::chrono::steady_clock::now();
+    const Result send = run({"send", "--card", "sim", "--slave", "440", "--capture"}, "BRONDEL_SIM_CLOCK=free ");
+    EXPECT_LT(std::chrono::steady_clock::now() - sendStart, velmoratest::Scaled(std::chrono::seconds(15)));
+    EXPECT_EQ(send.status, 0) << send.err;
+    EXPECT_NE(send.out.find(" 1 111 440 F 00 "), std::string::npos);
 }
 
 // A reader at the other end of a pipe sees each frame while the capture goes on, not when it
