@@ -19,6 +19,11 @@
 //
 // Usage: bench_app [SECONDS [--no-autoscroll] [--scenario FILE --period MICROSECONDS]]
 //   default: 3 seconds, the capture benchmark's scenario of 2-byte frames 4 ms apart.
+//
+// bench_app --cpu SECONDS [--scenario FILE]: the program's own processor time (getrusage)
+// on the real-time simulated card (the default bus unless FILE is given): SECONDS with only
+// the main window open (the card open, not monitoring), then SECONDS monitoring with the
+// trace window shown and Auto Scroll on. Prints "cpu idle CORES" and "cpu monitoring CORES".
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise; for a profiler,
 // e.g. perf record -g bench_app 5.
 
@@ -34,6 +39,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// System
+#include <sys/resource.h>
 
 // Qt
 #include <QApplication>
@@ -93,6 +101,8 @@ public:
 };
 
 struct Options {
+    bool cpu = false;
+    bool scenarioGiven = false;
     double seconds = 3;
     bool autoScroll = true;
     std::string scenario = BENCH_DEFAULT_SCENARIO;
@@ -105,8 +115,12 @@ bool ParseOptions(int argc, char **argv, Options &o)
         const std::string a = argv[i];
         if (a == "--no-autoscroll") {
             o.autoScroll = false;
+        } else if (a == "--cpu" && i == 1 && i + 1 < argc && std::atof(argv[i + 1]) > 0) {
+            o.cpu = true;
+            o.seconds = std::atof(argv[++i]);
         } else if (a == "--scenario" && i + 1 < argc) {
             o.scenario = argv[++i];
+            o.scenarioGiven = true;
         } else if (a == "--period" && i + 1 < argc) {
             o.periodUs = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (i == 1 && std::atof(argv[i]) > 0) {
@@ -232,6 +246,15 @@ private:
 };
 
 // Runs the event loop, as the program's modal main window does, for `seconds`.
+// Processor time of this process so far, in seconds.
+double ProcessSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void RunEventsFor(double seconds)
 {
     QEventLoop loop;
@@ -264,8 +287,16 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     setenv("BRONDEL_CARD", "sim", 1);
-    setenv("BRONDEL_SIM_CLOCK", "free", 1);
-    setenv("BRONDEL_SCENARIO", options.scenario.c_str(), 1);
+    if (options.cpu) {
+        setenv("BRONDEL_SIM_CLOCK", "realtime", 1);
+        if (options.scenarioGiven)
+            setenv("BRONDEL_SCENARIO", options.scenario.c_str(), 1);
+        else
+            unsetenv("BRONDEL_SCENARIO");
+    } else {
+        setenv("BRONDEL_SIM_CLOCK", "free", 1);
+        setenv("BRONDEL_SCENARIO", options.scenario.c_str(), 1);
+    }
     // Nothing of the user's own settings is read or written.
     const std::filesystem::path home =
         std::filesystem::temp_directory_path() / "velmora-bench-app";
@@ -311,6 +342,27 @@ int main(int argc, char **argv)
     }
     dialog.show();
     RunEventsFor(0.3);  // the start-up timer enables the commands
+    if (options.cpu) {
+        const auto cores = [&] {
+            const double cpuBefore = ProcessSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            RunEventsFor(options.seconds);
+            return (ProcessSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
+        };
+        std::printf("cpu idle %.4f\n", cores());
+        dialog.runCommand(command::TraceButton);
+        CTraceDlg *shown = dialog.traceWindow();
+        RunEventsFor(0.2);
+        Child<QCheckBox>(shown, "autoScrollCheck")->setChecked(true);
+        Child<QPushButton>(shown, "monitorStartButton")->click();
+        RunEventsFor(0.5);
+        std::printf("cpu monitoring %.4f\n", cores());
+        std::printf("frames %d\n", shown->traceList().count());
+        Child<QPushButton>(shown, "monitorStopButton")->click();
+        RunEventsFor(0.1);
+        return 0;
+    }
     dialog.runCommand(command::TraceButton);
     CTraceDlg *trace = dialog.traceWindow();
     RunEventsFor(0.2);

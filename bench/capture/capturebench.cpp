@@ -1,17 +1,35 @@
-// Capture throughput: frames per second through the whole capture path (simulated card,
-// worker, event actions, channel, BQ_RecvFrom on a consumer thread) for frames of 2 and 32
-// data bytes, with the start-up actions and with all five actions enabled, and beside it
-// the channel alone carrying 560-byte messages from one thread to another.
+// The capture figures side by side in one run: what the card worker, the command-line capture
+// and the program cost while the bus is quiet or busy, how fast a capture can go, and how late
+// commands, notifications and printed lines come while the worker rests.
 //
-// Loss: the scenarios send one frame every P microseconds of bus time, so consecutive
-// frames' time stamps differ by exactly P; a difference of k * P means k - 1 frames were
-// lost on the way (card overflow, channel overflow). The channel reference numbers its
-// messages.
+//  1. velmora-cli capture (a child process, its processor time from wait4) on the default bus
+//     and on busy.scn, real-time simulated card; on the default bus its standard output is a
+//     pipe read here, and each line's arrival is set against the frame's own time: the frame's
+//     Lapse time plus the moment of the first frame (taken from the promptest line) is when the
+//     frame began on the bus, so the difference bounds frame end to line from above.
+//  2. The program (bench_app --cpu, a child process on the offscreen platform, its own
+//     getrusage): only its main window open, then monitoring with Auto Scroll, on both buses.
+//  3. The highest speed-up of a saturated mode-2 bus (a 2-byte frame every 2.25 ms, the bus
+//     busy 99 % of the time) on the real-time card (BRONDEL_SIM_SCALE), its field buffer able to
+//     overflow, captured with no overflow and no frame lost: the scenario's frames come exactly
+//     2.25 ms apart, so a gap of k periods between two captured frames means k - 1 were lost.
+//     Doubling steps of 2 s, then the best confirmed for the figure's 10 s.
+//  4. Free-running capture of 2-byte frames (frames/s through the whole path: simulated card,
+//     worker, event actions, channel, BQ_RecvFrom on a consumer thread) beside the simulated
+//     card read alone the same way (status, value, status, time per field, through the same
+//     driver path), with the start-up actions and with all five actions.
+//  5. While the worker rests (on the real-time card behind direct ports, through a port layer
+//     that notes the moments): Monitor Start to its first register write, with the worker
+//     sleeping (not monitoring) and resting between polls of an empty buffer; frame end (the
+//     bus's own log) to the frame's notification on the default bus.
+//  6. Painting a full-HD list of 128-byte frames (bench_trace --paint-only, a child process).
 //
-// Usage: bench_capture [SECONDS_PER_CASE [CASE]]   (default 2 seconds, every case)
-// CASE runs one case alone, for a profiler: channel, 2, 2-actions, 32, 32-actions.
+// Usage: bench_capture [SECONDS]   (default 10: the time of each CPU figure and of the
+//        speed-up's confirmation; the rest scale with it)
+// The exit status is 0 when every figure meets its goal.
 
 // Standard library
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,34 +37,197 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
-// Card library and channel
+// System
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Card library, simulated card and platform
 #include "brondel.h"
-#include "zemtal.h"
+#include "cardsim/simcard.h"
+#include "platform/device.h"
+#include "platform/ports.h"
+
+extern char **environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Counts posts from the producing thread and hands them to one consumer thread. The
-// consumer spins a little before it sleeps, so that a busy stream of posts costs no system
-// call per post; a post wakes it only when it really sleeps.
+double Since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double Max(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+std::string ProgramFolder()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+// A child process with its standard output on a pipe; each line's arrival is noted.
+struct ChildRun {
+    std::vector<std::pair<double, std::string>> lines;  // seconds since the start, text
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    int status = -1;
+};
+
+ChildRun RunChild(std::vector<std::string> args, const std::vector<std::string> &extraEnv)
+{
+    ChildRun run;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return run;
+    std::vector<std::string> env;
+    for (char **e = environ; *e != nullptr; ++e)
+        env.emplace_back(*e);
+    for (const std::string &extra : extraEnv) {
+        const std::string name = extra.substr(0, extra.find('=') + 1);
+        env.erase(std::remove_if(env.begin(), env.end(),
+                                 [&](const std::string &s) { return s.rfind(name, 0) == 0; }),
+                  env.end());
+        if (extra.back() != '=')
+            env.push_back(extra);
+    }
+    std::vector<char *> argv, envp;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = 0;
+    const Clock::time_point start = Clock::now();
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return run;
+    }
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        const double at = Since(start);
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            run.lines.emplace_back(at, pending.substr(0, end));
+            pending.erase(0, end + 1);
+        }
+    }
+    close(fds[0]);
+    int raw = 0;
+    rusage usage{};
+    wait4(pid, &raw, 0, &usage);
+    run.wallSeconds = Since(start);
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+// The value after `key ` in a child's output, or -1.
+double ValueOf(const ChildRun &run, const std::string &key)
+{
+    for (const auto &[at, line] : run.lines)
+        if (line.rfind(key + " ", 0) == 0)
+            return std::atof(line.c_str() + key.size() + 1);
+    return -1;
+}
+
+struct CliFigures {
+    double cores = 0;
+    int frames = 0;
+    std::vector<double> lineDelaysMs;
+};
+
+// The capture's lines: "SEQ TIME ...", TIME the Lapse time in card timer microseconds.
+CliFigures CliCapture(const std::string &scenario, double seconds, const std::string &home)
+{
+    std::vector<std::string> args = {ProgramFolder() + "/velmora-cli", "capture", "--card", "sim",
+                                     "--seconds", std::to_string(seconds)};
+    if (!scenario.empty()) {
+        args.push_back("--scenario");
+        args.push_back(scenario);
+    }
+    const ChildRun run = RunChild(args, {"BRONDEL_SIM_CLOCK=realtime", "BRONDEL_SIM_SCALE=",
+                                         "VELMORA_HOME=" + home});
+    CliFigures f;
+    f.cores = run.wallSeconds > 0 ? run.cpuSeconds / run.wallSeconds : 0;
+    std::vector<std::pair<double, double>> arrivals;  // arrival, frame start (both seconds)
+    for (const auto &[at, line] : run.lines) {
+        unsigned long seq = 0, time = 0;
+        if (std::sscanf(line.c_str(), "%lu %lu", &seq, &time) == 2)
+            arrivals.emplace_back(at, double(time) / 1e6);
+    }
+    f.frames = static_cast<int>(arrivals.size());
+    if (arrivals.empty())
+        return f;
+    double firstFrame = arrivals.front().first - arrivals.front().second;
+    for (const auto &[at, start] : arrivals)
+        firstFrame = std::min(firstFrame, at - start);
+    for (const auto &[at, start] : arrivals)
+        f.lineDelaysMs.push_back((at - start - firstFrame) * 1000);
+    return f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// In-process captures.
+
+// Counts posts from the producing thread and hands them to one consumer thread; each post's
+// moment is kept for the latency figures.
 class PostCounter {
 public:
     static void Post(void *context, uint32_t, uintptr_t, intptr_t)
     {
         auto *self = static_cast<PostCounter *>(context);
+        if (self->keepMoments_) {
+            std::lock_guard lock(self->momentsMutex_);
+            self->moments_.push_back(Clock::now());
+        }
         self->posted_.fetch_add(1);
         if (self->sleeping_.load()) {
             std::lock_guard lock(self->mutex_);
             self->cv_.notify_one();
         }
     }
+
+    explicit PostCounter(bool keepMoments = false) : keepMoments_(keepMoments) {}
 
     // Waits for posts; returns how many arrived since the last call, 0 after the timeout.
     std::uint64_t take(std::chrono::milliseconds timeout)
@@ -65,88 +246,32 @@ public:
     }
 
     NotifyWindow window() { return NotifyWindow{&PostCounter::Post, this}; }
+    std::vector<Clock::time_point> moments()
+    {
+        std::lock_guard lock(momentsMutex_);
+        return moments_;
+    }
 
 private:
     std::mutex mutex_;
     std::condition_variable cv_;
     std::atomic<std::uint64_t> posted_{0};
     std::atomic<bool> sleeping_{false};
+    bool keepMoments_;
+    std::mutex momentsMutex_;
+    std::vector<Clock::time_point> moments_;
 };
 
-struct Figures {
-    std::uint64_t messages = 0;
+struct Capture {
+    std::uint64_t frames = 0;
     std::uint64_t lost = 0;
     std::uint64_t irregular = 0;  // gaps that are no multiple of the period
     std::map<int, std::uint64_t> reports;  // notifications other than frames
+    std::vector<FrameRecord> records;      // kept when asked for
     double seconds = 0;
-    double rate() const { return seconds > 0 ? double(messages) / seconds : 0; }
+    double rate() const { return seconds > 0 ? double(frames) / seconds : 0; }
+    bool whole() const { return lost == 0 && irregular == 0 && reports.empty(); }
 };
-
-// Consumes notifications until `quiet` passes without one after `stopping` was set.
-template <typename Take>
-void Consume(PostCounter &posts, const bool &stopping, std::mutex &stopMutex, Take take)
-{
-    for (;;) {
-        const std::uint64_t n = posts.take(std::chrono::milliseconds(200));
-        if (n == 0) {
-            std::lock_guard lock(stopMutex);
-            if (stopping)
-                return;
-            continue;
-        }
-        for (std::uint64_t i = 0; i < n; ++i)
-            take();
-    }
-}
-
-Figures ChannelAlone(double seconds)
-{
-    PostCounter posts;
-    NotifyWindow window = posts.window();
-    ZemtalChannel *channel = CreateChannel("BENCHMS", &window, 1, BQ_MSG_WORKER_COMMAND,
-                                           BQ_MSG_NOTIFY, sizeof(CommandMessage), 4096);
-    if (!channel) {
-        std::fprintf(stderr, "cannot create the channel\n");
-        std::exit(1);
-    }
-    Figures f;
-    bool stopping = false;
-    std::mutex stopMutex;
-    Clock::time_point last;
-    const Clock::time_point start = Clock::now();
-    std::thread consumer([&] {
-        CommandMessage message{};
-        std::uint64_t expected = 0;
-        Consume(posts, stopping, stopMutex, [&] {
-            if (!TakeNotification(channel, &message, sizeof message))
-                return;
-            std::uint64_t number;
-            std::memcpy(&number, message.payload, sizeof number);
-            f.lost += number - expected;
-            expected = number + 1;
-            ++f.messages;
-            last = Clock::now();
-        });
-    });
-    CommandMessage message{};
-    message.code = BQ_NOTE_FRAME;
-    const auto end = start + std::chrono::duration<double>(seconds);
-    for (std::uint64_t number = 0;; ++number) {
-        if ((number & 1023) == 0 && Clock::now() >= end)
-            break;
-        std::memcpy(message.payload, &number, sizeof number);
-        PostNotification(channel, &message, sizeof message);
-    }
-    {
-        std::lock_guard lock(stopMutex);
-        stopping = true;
-    }
-    consumer.join();
-    f.seconds = std::chrono::duration<double>(last - start).count();
-    f.lost += DroppedNotifications(channel) > f.lost ? DroppedNotifications(channel) - f.lost : 0;
-    CloseChannel(channel);
-    return f;
-}
 
 TriggerCondition Pattern()
 {
@@ -170,165 +295,480 @@ EventAction Action(int32_t condition, std::initializer_list<int32_t> slots)
     return a;
 }
 
-// Conditions that match every frame of the scenarios (0 to 4) and one that matches none
-// (5), so that every action is evaluated on every frame while every frame still passes:
-// "Monitor Start" opens the window on the third frame, "Monitor Stop" and "Noise" wait for
-// condition 5, "Qualify" and "Highlight" fire.
-void EnableFiveActions(CardSession *session, int dataBytes)
+// Conditions that match every 2-byte frame 190 -> 440 (0 to 4) and one that matches none
+// (5), so that every action is evaluated on every frame while every frame still passes.
+void EnableFiveActions(CardSession *session)
 {
     TriggerCondition c[6] = {Pattern(), Pattern(), Pattern(), Pattern(), Pattern(), Pattern()};
     c[0].frame.master = 0x190, c[0].frame.masterMark = 'V';
     c[1].frame.slave = 0x440, c[1].frame.slaveMark = 'V';
     c[2].frame.control = 0xF, c[2].frame.controlMark = 'V';
-    c[3].frame.size = static_cast<uint8_t>(dataBytes), c[3].frame.sizeMark = 'V';
+    c[3].frame.size = 2, c[3].frame.sizeMark = 'V';
     c[4].frame.data[0] = 0x11, c[4].frame.dataMark[0] = 'V';
     c[4].frame.data[1] = 0x22, c[4].frame.dataMark[1] = 'V';
     c[5].frame.master = 0xFFF, c[5].frame.masterMark = 'V';
     for (int i = 0; i < 6; ++i)
         BQ_SetTrigCondition(session, i, &c[i]);
     const EventAction actions[5] = {
-        Action(0, {0, 1, 2}),         // Monitor Start: AND
-        Action(2, {0, 5}),            // Monitor Stop: sequential, never completes
-        Action(0, {3, 4}),            // Qualify: stored as AND, evaluated as OR
-        Action(0, {0, 1, 5}),         // Noise: AND, never completes
-        Action(2, {0, 1, 2, 3, 4}),   // Highlight: sequential, every fifth frame
+        Action(0, {0, 1, 2}),        // Monitor Start: AND
+        Action(2, {0, 5}),           // Monitor Stop: sequential, never completes
+        Action(0, {3, 4}),           // Qualify: stored as AND, evaluated as OR
+        Action(0, {0, 1, 5}),        // Noise: AND, never completes
+        Action(2, {0, 1, 2, 3, 4}),  // Highlight: sequential, every fifth frame
     };
     for (int i = 0; i < 5; ++i)
         BQ_SetEventAction(session, i, &actions[i]);
 }
 
-Figures CapturePath(const char *scenario, std::uint32_t periodUs, int dataBytes, bool fiveActions,
-                    double seconds)
+struct CaptureSetup {
+    std::vector<std::pair<const char *, std::string>> env;
+    std::int32_t mode = 1;  // the scenario's bus mode
+    std::uint32_t periodUs = 0;  // 0: no loss check
+    bool fiveActions = false;
+    bool keepRecords = false;
+    double seconds = 1;
+};
+
+// Opens the card with `setup.env`, monitors for `setup.seconds` and takes every notification.
+Capture RunCapture(const CaptureSetup &setup, PostCounter &posts)
 {
-    setenv("BRONDEL_CARD", "sim", 0);  // another simulated card access may be chosen
-    setenv("BRONDEL_SIM_CLOCK", "free", 1);
-    setenv("BRONDEL_SCENARIO", scenario, 1);
-    PostCounter posts;
+    for (const auto &[name, value] : setup.env)
+        setenv(name, value.c_str(), 1);
     NotifyWindow window = posts.window();
-    CardSession *session = BQ_Open(0x260, 1, 0, 3711, &window, BQ_MSG_NOTIFY);
+    CardSession *session = BQ_Open(0x260, setup.mode, 0, 60000, &window, BQ_MSG_NOTIFY);
     if (!session) {
-        std::fprintf(stderr, "Korvex Initialize Error!! (%s)\n", scenario);
+        std::fprintf(stderr, "Korvex Initialize Error!!\n");
         std::exit(1);
     }
-    if (fiveActions) {
-        EnableFiveActions(session, dataBytes);
+    if (setup.fiveActions) {
+        EnableFiveActions(session);
     } else {
         const EventAction start = Action(2, {});
         BQ_SetEventAction(session, 0, &start);
     }
-
-    Figures f;
-    bool stopping = false;
-    std::mutex stopMutex;
+    Capture f;
+    std::atomic<bool> stopping{false};
     Clock::time_point last;
     const Clock::time_point start = Clock::now();
     std::thread consumer([&] {
         FrameRecord record{};
         bool first = true;
         std::uint32_t previous = 0;
-        Consume(posts, stopping, stopMutex, [&] {
-            const int32_t code = BQ_RecvFrom(session, &record);
-            if (code != BQ_NOTE_FRAME) {
-                ++f.reports[code];
-                return;
+        for (;;) {
+            const std::uint64_t n = posts.take(std::chrono::milliseconds(200));
+            if (n == 0) {
+                if (stopping.load())
+                    return;
+                continue;
             }
-            ++f.messages;
-            last = Clock::now();
-            if (!first) {
-                const std::uint32_t gap = record.time - previous;
-                if (gap % periodUs != 0 || gap == 0)
-                    ++f.irregular;
-                else
-                    f.lost += gap / periodUs - 1;
+            for (std::uint64_t i = 0; i < n; ++i) {
+                const int32_t code = BQ_RecvFrom(session, &record);
+                if (code != BQ_NOTE_FRAME) {
+                    ++f.reports[code];
+                    continue;
+                }
+                ++f.frames;
+                last = Clock::now();
+                if (setup.keepRecords)
+                    f.records.push_back(record);
+                if (setup.periodUs != 0) {
+                    if (!first) {
+                        const std::uint32_t gap = record.time - previous;
+                        if (gap == 0 || gap % setup.periodUs != 0)
+                            ++f.irregular;
+                        else
+                            f.lost += gap / setup.periodUs - 1;
+                    }
+                    first = false;
+                    previous = record.time;
+                }
             }
-            first = false;
-            previous = record.time;
-            if (record.dataCount != dataBytes)
-                ++f.irregular;
-        });
+        }
     });
     BQ_MonStart(session);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    std::this_thread::sleep_for(std::chrono::duration<double>(setup.seconds));
     BQ_MonStop(session);
-    {
-        std::lock_guard lock(stopMutex);
-        stopping = true;
-    }
+    stopping.store(true);
     consumer.join();
     f.seconds = std::chrono::duration<double>(last - start).count();
     BQ_Close(session);
     return f;
 }
 
-void Print(const char *name, const Figures &f, double reference)
+// The simulated card read alone as the worker reads it, through the driver path: frames/s.
+double CardReadAlone(const std::string &scenario, double seconds)
 {
-    std::printf("%-44s %10.0f /s  lost %llu", name, f.rate(),
-                static_cast<unsigned long long>(f.lost));
-    if (f.irregular)
-        std::printf("  irregular %llu", static_cast<unsigned long long>(f.irregular));
-    for (auto [code, count] : f.reports)
-        std::printf("  notification %d x%llu", code, static_cast<unsigned long long>(count));
-    if (reference > 0)
-        std::printf("  (%.2f of the channel)", f.rate() / reference);
-    std::printf("\n");
+    cardsim::SimOptions options;
+    options.scenarioPath = scenario;
+    options.clock = cardsim::ClockMode::FreeRunning;
+    std::string error;
+    std::shared_ptr<cardsim::SimCard> card = cardsim::SimCard::create(options, &error);
+    if (!card) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(1);
+    }
+    std::unique_ptr<platform::Device> device = cardsim::MakeDriverDevice(card);
+    // The driver's requests as the library makes them: the port at 0, the value at 2 (read)
+    // or 4 (write).
+    const auto read = [&](std::uint16_t offset) {
+        std::uint8_t in[6] = {static_cast<std::uint8_t>(offset), 0};
+        std::uint8_t out[6] = {};
+        device->request(cardsim::RequestPortRead, in, sizeof in, out, sizeof out);
+        return static_cast<std::uint16_t>(out[2] | out[3] << 8);
+    };
+    const auto write = [&](std::uint16_t offset, std::uint16_t value) {
+        std::uint8_t in[6] = {static_cast<std::uint8_t>(offset), 0, 0, 0,
+                              static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+        std::uint8_t out[6] = {};
+        device->request(cardsim::RequestPortWrite, in, sizeof in, out, sizeof out);
+    };
+    write(0, 1);
+    write(0, 5);  // mode 1 (the scenario's), run
+    std::uint64_t frames = 0;
+    const Clock::time_point start = Clock::now();
+    for (std::uint64_t pass = 0;; ++pass) {
+        if ((pass & 4095) == 0 && Since(start) >= seconds)
+            break;
+        const std::uint16_t status = read(10);
+        if (status & cardsim::status::BufferEmpty)
+            continue;
+        read(16);
+        const std::uint16_t field = read(18);
+        read(20);
+        if ((field & 7) == 5 && (field & cardsim::field::Timing))
+            ++frames;
+    }
+    return double(frames) / Since(start);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The resting worker, watched through the port layer.
+
+// The real-time simulated card behind direct ports, noting the moment of each write and the
+// card's time against the system's clock.
+class WatchedPorts final : public platform::PortIo {
+public:
+    explicit WatchedPorts(std::shared_ptr<cardsim::SimCard> card)
+        : card_(card), ports_(cardsim::MakePortIo(std::move(card)))
+    {
+    }
+    bool enable(std::uint16_t base, std::uint16_t count) override { return ports_->enable(base, count); }
+    std::uint16_t in16(std::uint16_t port) override
+    {
+        const std::uint16_t value = ports_->in16(port);
+        if (port == 0x260 + 10 && !offsetKnown_.load()) {
+            // Right after a status read the card's time is the system's clock less its origin.
+            const double now = std::chrono::duration<double, std::micro>(
+                                   Clock::now().time_since_epoch()).count();
+            originUs_ = now - double(card_->simulatedTimeUs());
+            offsetKnown_.store(true);
+        }
+        return value;
+    }
+    void out16(std::uint16_t port, std::uint16_t value) override
+    {
+        if (port == 0x260 && !written_.load()) {
+            writtenAt_ = Clock::now();
+            written_.store(true);
+        }
+        ports_->out16(port, value);
+    }
+    // Arms the note of the next write to the mode register.
+    void watchNextWrite() { written_.store(false); }
+    std::optional<Clock::time_point> nextWrite() const
+    {
+        return written_.load() ? std::optional(writtenAt_) : std::nullopt;
+    }
+    // The system clock's moment (steady, microseconds) of the card's time `cardUs`.
+    double systemUsOf(std::uint64_t cardUs) const { return originUs_ + double(cardUs); }
+
+private:
+    std::shared_ptr<cardsim::SimCard> card_;
+    std::unique_ptr<platform::PortIo> ports_;
+    std::atomic<bool> written_{true};
+    Clock::time_point writtenAt_;
+    std::atomic<bool> offsetKnown_{false};
+    double originUs_ = 0;
+};
+
+struct RestFigures {
+    std::vector<double> idleCommandMs, monitoringCommandMs, notifyMs;
+};
+
+std::optional<double> CommandLatencyMs(CardSession *session, WatchedPorts &ports)
+{
+    ports.watchNextWrite();
+    const Clock::time_point posted = Clock::now();
+    BQ_MonStart(session);
+    while (!ports.nextWrite() && Since(posted) < 1.0)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    if (!ports.nextWrite())
+        return std::nullopt;
+    return std::chrono::duration<double, std::milli>(*ports.nextWrite() - posted).count();
+}
+
+// A session on the real-time simulated card with `scenario` (empty: the default bus),
+// behind direct ports watched by `ports`.
+struct WatchedSession {
+    std::shared_ptr<cardsim::SimCard> card;
+    std::unique_ptr<WatchedPorts> ports;
+    NotifyWindow window;  // the channel keeps its address
+    CardSession *session = nullptr;
+
+    WatchedSession(const std::string &scenario, PostCounter &posts) : window(posts.window())
+    {
+        cardsim::SimOptions options;
+        options.clock = cardsim::ClockMode::RealTime;
+        options.scenarioPath = scenario;
+        std::string error;
+        card = cardsim::SimCard::create(options, &error);
+        if (!card) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::exit(1);
+        }
+        ports = std::make_unique<WatchedPorts>(card);
+        platform::SetPortIo(ports.get());
+        setenv("BRONDEL_CARD", "ports", 1);
+        session = BQ_Open(0x260, 1, 0, 60000, &window, BQ_MSG_NOTIFY);
+        if (!session) {
+            std::fprintf(stderr, "Korvex Initialize Error!! (ports)\n");
+            std::exit(1);
+        }
+        const EventAction start = Action(2, {});
+        BQ_SetEventAction(session, 0, &start);
+    }
+    ~WatchedSession()
+    {
+        BQ_Close(session);
+        platform::SetPortIo(nullptr);
+        unsetenv("BRONDEL_CARD");
+    }
+};
+
+RestFigures WhileResting(const std::string &quietScenario, double seconds)
+{
+    RestFigures f;
+    {
+        // A quiet bus: the worker is never inside an assembly, a command meets it resting.
+        PostCounter posts;
+        WatchedSession quiet(quietScenario, posts);
+        for (int i = 0; i < 100; ++i) {
+            BQ_MonStop(quiet.session);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));  // it goes to sleep
+            if (auto ms = CommandLatencyMs(quiet.session, *quiet.ports))
+                f.idleCommandMs.push_back(*ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));  // monitoring, resting
+            if (auto ms = CommandLatencyMs(quiet.session, *quiet.ports))
+                f.monitoringCommandMs.push_back(*ms);
+        }
+    }
+    PostCounter posts(true);
+    WatchedSession bus("", posts);
+    CardSession *session = bus.session;
+    WatchedPorts &ports = *bus.ports;
+    const std::shared_ptr<cardsim::SimCard> &card = bus.card;
+    BQ_MonStart(session);
+    // Frame end to notification: frames from here on, against the bus's own log.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::size_t before = posts.moments().size();
+    std::vector<FrameRecord> records;
+    std::atomic<bool> stopping{false};
+    std::thread consumer([&] {
+        FrameRecord record{};
+        for (;;) {
+            const std::uint64_t n = posts.take(std::chrono::milliseconds(100));
+            if (n == 0 && stopping.load())
+                return;
+            for (std::uint64_t i = 0; i < n; ++i)
+                if (BQ_RecvFrom(session, &record) != -1)
+                    records.push_back(record);
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    stopping.store(true);
+    consumer.join();
+    BQ_MonStop(session);
+    const std::vector<Clock::time_point> moments = posts.moments();
+    std::map<std::uint32_t, std::uint64_t> endOfStart;  // frame start (card timer) -> end
+    for (const cardsim::BusFrame &frame : card->busLog())
+        endOfStart[static_cast<std::uint32_t>(frame.startUs)] = frame.endUs;
+    // The records still in the channel when the timing started belong to the moments before.
+    const std::size_t skip = records.size() + before > moments.size()
+                                 ? records.size() + before - moments.size()
+                                 : 0;
+    for (std::size_t i = skip; i < records.size(); ++i) {
+        const auto end = endOfStart.find(records[i].time);
+        const std::size_t m = before + i - skip;
+        if (end == endOfStart.end() || m >= moments.size())
+            continue;
+        const double postedUs =
+            std::chrono::duration<double, std::micro>(moments[m].time_since_epoch()).count();
+        f.notifyMs.push_back((postedUs - ports.systemUsOf(end->second)) / 1000);
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct Row {
+    std::string figure;
+    std::string measured;
+    std::string goal;
+    bool met;
+};
+
+std::string Format(const char *format, double a, double b = 0)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     if (!(seconds > 0)) {
-        std::fprintf(stderr, "usage: bench_capture [SECONDS_PER_CASE]\n");
+        std::fprintf(stderr, "usage: bench_capture [SECONDS]\n");
         return 2;
     }
-    const std::string dir = BENCH_SCENARIO_DIR;
-    const std::string frames2 = dir + "/frames2.scn", frames32 = dir + "/frames32.scn";
+    const std::string here = BENCH_SCENARIO_DIR;
+    const std::string scenarios = BENCH_SCENARIOS;
+    const std::string busy = scenarios + "/busy.scn";
+    const std::string frames2 = here + "/frames2.scn";
+    const std::string saturated = here + "/saturated2.scn";
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / "velmora-bench-capture";
+    std::filesystem::create_directories(home);
+    setenv("VELMORA_HOME", home.c_str(), 1);
+    setenv("BRONDEL_CARD", "sim", 1);
+    std::vector<Row> rows;
 
-    const std::string only = argc > 2 ? argv[2] : "";
-    if (!only.empty()) {
-        struct Case {
-            const char *name;
-            const std::string *scenario;
-            std::uint32_t periodUs;
-            int dataBytes;
-            bool actions;
-        };
-        const Case cases[] = {{"2", &frames2, 4000, 2, false},
-                              {"2-actions", &frames2, 4000, 2, true},
-                              {"32", &frames32, 20000, 32, false},
-                              {"32-actions", &frames32, 20000, 32, true}};
-        if (only == "channel") {
-            Print("channel alone, 560-byte messages", ChannelAlone(seconds), 0);
-            return 0;
-        }
-        for (const Case &c : cases) {
-            if (only == c.name) {
-                Print(c.name, CapturePath(c.scenario->c_str(), c.periodUs, c.dataBytes, c.actions, seconds), 0);
-                return 0;
-            }
-        }
-        std::fprintf(stderr, "unknown case '%s'\n", only.c_str());
-        return 2;
+    // 2. The program.
+    std::printf("the program (bench_app --cpu, offscreen) ...\n");
+    std::fflush(stdout);
+    const std::string app = ProgramFolder() + "/bench_app";
+    const ChildRun appDefault = RunChild({app, "--cpu", std::to_string(seconds)}, {});
+    const ChildRun appBusy =
+        RunChild({app, "--cpu", std::to_string(seconds), "--scenario", busy}, {});
+    const double idle = std::max(ValueOf(appDefault, "cpu idle"), ValueOf(appBusy, "cpu idle"));
+    rows.push_back({"CPU of the program, main window only (card open)", Format("%.3f core", idle),
+                    "<= 0.01", idle >= 0 && idle <= 0.01});
+    const double monDefault = ValueOf(appDefault, "cpu monitoring");
+    const double monBusy = ValueOf(appBusy, "cpu monitoring");
+    rows.push_back({"CPU of the program monitoring, default / busy.scn",
+                    Format("%.3f / %.3f core", monDefault, monBusy), "<= 0.05 / <= 0.10",
+                    monDefault >= 0 && monDefault <= 0.05 && monBusy >= 0 && monBusy <= 0.10});
+
+    // 1. velmora-cli capture.
+    std::printf("velmora-cli capture ...\n");
+    std::fflush(stdout);
+    const CliFigures cliDefault = CliCapture("", seconds, home.string());
+    const CliFigures cliBusy = CliCapture(busy, seconds, home.string());
+    rows.push_back({"CPU of velmora-cli capture, default / busy.scn",
+                    Format("%.3f / %.3f core", cliDefault.cores, cliBusy.cores),
+                    "<= 0.02 / <= 0.05", cliDefault.cores <= 0.02 && cliBusy.cores <= 0.05});
+    const double lineMedian = Median(cliDefault.lineDelaysMs);
+    rows.push_back({"CLI: frame end to its line in a pipe, default (median / max)",
+                    Format("%.1f / %.1f ms", lineMedian, Max(cliDefault.lineDelaysMs)),
+                    "median <= 100 ms", cliDefault.frames > 0 && lineMedian <= 100});
+
+    // 5. While resting.
+    std::printf("while the worker rests ...\n");
+    std::fflush(stdout);
+    const RestFigures rest = WhileResting(here + "/quiet.scn", seconds);
+    const double idleMax = Max(rest.idleCommandMs), monMax = Max(rest.monitoringCommandMs);
+    rows.push_back({"Monitor Start to first register write, sleeping / resting worker (max)",
+                    Format("%.2f / %.2f ms", idleMax, monMax), "<= 2 ms",
+                    !rest.idleCommandMs.empty() && !rest.monitoringCommandMs.empty() &&
+                        idleMax <= 2 && monMax <= 2});
+    const double noteMedian = Median(rest.notifyMs), noteMax = Max(rest.notifyMs);
+    rows.push_back({"Frame end to its notification while resting (median / max)",
+                    Format("%.2f / %.2f ms", noteMedian, noteMax), "<= 2 / <= 5 ms",
+                    !rest.notifyMs.empty() && noteMedian <= 2 && noteMax <= 5});
+
+    // 4. Free-running capture against the card read alone.
+    std::printf("free-running capture ...\n");
+    std::fflush(stdout);
+    const double freeSeconds = std::max(1.0, seconds / 5);
+    const std::vector<std::pair<const char *, std::string>> freeEnv = {
+        {"BRONDEL_CARD", "sim"}, {"BRONDEL_SIM_CLOCK", "free"}, {"BRONDEL_SCENARIO", frames2}};
+    PostCounter freePosts, fivePosts;
+    const Capture freeRun = RunCapture({freeEnv, 1, 4000, false, false, freeSeconds}, freePosts);
+    const Capture fiveRun = RunCapture({freeEnv, 1, 4000, true, false, freeSeconds}, fivePosts);
+    const double alone = CardReadAlone(frames2, freeSeconds);
+    rows.push_back({"Free-running capture, 2 bytes, start-up / five actions",
+                    Format("%.0f / ", freeRun.rate()) + Format("%.0f frames/s", fiveRun.rate()),
+                    ">= 447000", freeRun.rate() >= 447000});
+    rows.push_back({"  against the simulated card read alone",
+                    Format("%.0f frames/s (%.2f)", alone, alone > 0 ? freeRun.rate() / alone : 0),
+                    ">= 0.50 of it", alone > 0 && freeRun.rate() >= 0.5 * alone});
+
+    // 3. The highest speed-up of a saturated mode-2 bus.
+    std::printf("speed-up of a saturated mode-2 bus ...\n");
+    std::fflush(stdout);
+    const auto saturatedRun = [&](double scale, double runSeconds) {
+        PostCounter posts;
+        return RunCapture({{{"BRONDEL_CARD", "sim"},
+                            {"BRONDEL_SIM_CLOCK", "realtime"},
+                            {"BRONDEL_SIM_SCALE", std::to_string(scale)},
+                            {"BRONDEL_SCENARIO", saturated}},
+                           2, 2250, false, false, runSeconds},
+                          posts);
+    };
+    double best = 0;
+    Capture bestRun;
+    for (double scale = 25; scale <= 25600; scale *= 2) {
+        const Capture c = saturatedRun(scale, 2);
+        std::printf("  x%-6.0f %8.0f frames/s  lost %llu  irregular %llu  reports %zu\n", scale,
+                    c.rate(), static_cast<unsigned long long>(c.lost),
+                    static_cast<unsigned long long>(c.irregular), c.reports.size());
+        std::fflush(stdout);
+        if (!c.whole() || c.frames == 0)
+            break;
+        best = scale;
     }
+    while (best > 0) {
+        bestRun = saturatedRun(best, seconds);
+        if (bestRun.whole() && bestRun.frames > 0)
+            break;
+        best /= 2;
+    }
+    unsetenv("BRONDEL_SIM_SCALE");
+    rows.push_back({"Highest speed-up of a saturated mode-2 bus, whole for the full time",
+                    Format("x%.0f (%.0f frames/s)", best, bestRun.rate()), ">= x100",
+                    best >= 100});
 
-    const Figures channel = ChannelAlone(seconds);
-    Print("channel alone, 560-byte messages", channel, 0);
-    const double ref = channel.rate();
-    const Figures d2 = CapturePath(frames2.c_str(), 4000, 2, false, seconds);
-    Print("capture, 2 data bytes, start-up actions", d2, ref);
-    const Figures a2 = CapturePath(frames2.c_str(), 4000, 2, true, seconds);
-    Print("capture, 2 data bytes, five actions", a2, ref);
-    const Figures d32 = CapturePath(frames32.c_str(), 20000, 32, false, seconds);
-    Print("capture, 32 data bytes, start-up actions", d32, ref);
-    const Figures a32 = CapturePath(frames32.c_str(), 20000, 32, true, seconds);
-    Print("capture, 32 data bytes, five actions", a32, ref);
+    // 6. Painting.
+    std::printf("painting (bench_trace --paint-only) ...\n\n");
+    std::fflush(stdout);
+    const ChildRun paint = RunChild({ProgramFolder() + "/bench_trace", "--paint-only"}, {});
+    double firstUs = -1, againUs = -1;
+    for (const auto &[at, line] : paint.lines) {
+        int records = 0, bytes = 0, lines = 0;
+        double first = 0, again = 0;
+        if (line.find("paintRows into image") != std::string::npos &&
+            line.find("1904x1064") != std::string::npos &&
+            std::sscanf(line.c_str() + line.find("1904x1064") + 9, "%d %d %d %lf %lf", &records,
+                        &bytes, &lines, &first, &again) == 5 &&
+            bytes == 128) {
+            firstUs = first;
+            againUs = again;
+        }
+    }
+    rows.push_back({"Paint of a full-HD list of 128-byte frames (again / first)",
+                    Format("%.2f / %.2f ms", againUs / 1000, firstUs / 1000), "<= 3 ms",
+                    againUs >= 0 && againUs <= 3000});
 
-    const bool fast = d2.rate() >= 200000;
-    const bool whole = d2.lost == 0 && d2.irregular == 0 && d2.reports.empty();
-    const bool half = d2.rate() >= ref / 2;
-    std::printf("\ntargets (2 data bytes, start-up actions): >= 200000 frames/s %s, no frame lost %s, "
-                ">= half the channel %s\n",
-                fast ? "met" : "MISSED", whole ? "met" : "MISSED", half ? "met" : "MISSED");
-    return 0;
+    bool all = true;
+    std::printf("%-72s %-26s %s\n", "figure", "measured", "goal");
+    for (const Row &r : rows) {
+        std::printf("%-72s %-26s %-20s %s\n", r.figure.c_str(), r.measured.c_str(), r.goal.c_str(),
+                    r.met ? "met" : "MISSED");
+        all = all && r.met;
+    }
+    std::printf("\nCPU: processor time over wall time of the process (getrusage or wait4); "
+                "the CLI line\ndelay is measured from the frame's start, so it bounds the delay "
+                "from the frame's end.\n");
+    return all ? 0 : 1;
 }

@@ -322,6 +322,7 @@ struct ShownTrace {
         for (int i = 0; i < extra; ++i)
             model.replaceOldestRecord(MakeRecord(records + i, dataBytes));
         model.setSelection(model.count() - 1);
+        model.flush();
         EventLoopPass();
         view.resize(width, height);
         view.show();
@@ -338,9 +339,10 @@ double MedianMicroseconds(std::vector<double> v)
 }
 
 struct PaintFigures {
-    double us = 0;     // one screen
-    int lines = 0;     // BQ_DrawFrameText calls per screen
-    int inked = 0;     // pixels that are not white
+    double firstUs = 0;  // the first screen: every line formatted by the library and laid out
+    double us = 0;       // one screen again, lines as built at the first (median)
+    int lines = 0;       // BQ_DrawFrameText calls at the first screen
+    int inked = 0;       // pixels that are not white
 };
 
 PaintFigures PaintIntoImage(ShownTrace &shown, int repeats)
@@ -349,15 +351,21 @@ PaintFigures PaintIntoImage(ShownTrace &shown, int repeats)
     QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<double> times;
     PaintFigures f;
-    for (int i = 0; i < repeats; ++i) {
+    shown.view.setDrawFrameText(&CountingDraw);  // no line built yet
+    for (int i = 0; i <= repeats; ++i) {
         g_linesDrawn = 0;
         const Clock::time_point start = Clock::now();
         {
             QPainter painter(&image);
             shown.view.paintRows(painter, viewport->rect());
         }
-        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        f.lines = g_linesDrawn;
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        if (i == 0) {
+            f.firstUs = us;
+            f.lines = g_linesDrawn;
+        } else {
+            times.push_back(us);
+        }
     }
     f.us = MedianMicroseconds(times);
     for (int y = 0; y < image.height(); ++y)
@@ -372,12 +380,18 @@ PaintFigures RepaintShown(ShownTrace &shown, int repeats)
     QWidget *viewport = shown.view.viewport();
     std::vector<double> times;
     PaintFigures f;
-    for (int i = 0; i < repeats; ++i) {
+    shown.view.setDrawFrameText(&CountingDraw);
+    for (int i = 0; i <= repeats; ++i) {
         g_linesDrawn = 0;
         const Clock::time_point start = Clock::now();
         viewport->repaint();
-        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        f.lines = g_linesDrawn;
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        if (i == 0) {
+            f.firstUs = us;
+            f.lines = g_linesDrawn;
+        } else {
+            times.push_back(us);
+        }
     }
     f.us = MedianMicroseconds(times);
     return f;
@@ -389,8 +403,8 @@ void PrintPaintRow(const char *how, const ShownTrace &shown, int records, int da
     const QWidget *viewport = shown.view.viewport();
     const std::string size =
         std::to_string(viewport->width()) + "x" + std::to_string(viewport->height());
-    std::printf("  %-22s %-10s %8d %6d %7d %10.0f %9.1f", how, size.c_str(), records, dataBytes,
-                f.lines, f.us, f.lines ? f.us / f.lines : 0.0);
+    std::printf("  %-22s %-10s %8d %6d %7d %10.0f %10.0f", how, size.c_str(), records, dataBytes,
+                f.lines, f.firstUs, f.us);
     if (f.inked >= 0)
         std::printf(" %9d", f.inked);
     std::printf("\n");
@@ -401,10 +415,11 @@ void PrintPaintRow(const char *how, const ShownTrace &shown, int records, int da
 void PrintPainting()
 {
     const int full = LargestCapacity() - 1;
-    std::printf("Painting one screen of lines at the end of the trace, newest line selected; "
-                "median of repeated paints\n");
-    std::printf("  %-22s %-10s %8s %6s %7s %10s %9s %9s\n", "path", "viewport", "records",
-                "bytes", "lines", "us/screen", "us/line", "inked px");
+    std::printf("Painting one screen of lines at the end of the trace, newest line selected: the "
+                "first paint\n(every line formatted by the library and laid out) and the median of "
+                "repeated paints\n(the lines as built at the first)\n");
+    std::printf("  %-22s %-10s %8s %6s %7s %10s %10s %9s\n", "path", "viewport", "records",
+                "bytes", "lines", "first us", "again us", "inked px");
     struct Case {
         int width, height, records, dataBytes, repeats;
     };
@@ -423,8 +438,9 @@ void PrintPainting()
         f.inked = -1;
         PrintPaintRow("repaint of shown view", shown, shown.model.count(), 8, f);
     }
-    std::printf("  lines = BQ_DrawFrameText calls per screen: only the visible lines are "
-                "formatted and drawn,\n  whatever the number of records.\n");
+    std::printf("  lines = BQ_DrawFrameText calls at the first paint: only the visible lines are "
+                "formatted and drawn,\n  whatever the number of records; a line once built is "
+                "not formatted again.\n");
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ constexpr std::uint32_t kFirstWorkerMessage = 1124;
 constexpr std::uint32_t kLastWorkerMessage = 1128;
 constexpr std::uint32_t kPostRetryMs = 100;
 constexpr std::uint32_t kWorkerEndWaitMs = 1000;
+// About 50 ms without a field: the bus is between bursts.
+constexpr unsigned kQuietPassesBeforeLongRest = 50;
+constexpr std::uint32_t kCardLongRestMs = 2;
 
 // Index = command code; every code 1..14 has its handler.
 constexpr CommandHandler kHandlers[] = {
@@ -125,18 +128,26 @@ PassResult RunPass(Worker &worker)
 
 void RestAfterPass(Worker &worker)
 {
-    if (worker.busyPass)
+    if (worker.busyPass) {
+        worker.quietPasses = 0;
         return;
+    }
     const bool macro = worker.session.macroMode.load(std::memory_order_relaxed) == 1;
     if (!worker.monitoring && !worker.sending && !macro) {
         platform::WaitForThreadMessage(kFirstWorkerMessage, kLastWorkerMessage,
                                        platform::kWaitWithoutLimit);
         return;
     }
-    // The card's field buffer holds more than a second of the fastest bus, so a millisecond's
-    // rest loses nothing; repetitions are due on whole milliseconds, so none is held past its
-    // own.
-    const std::uint32_t restUs = CardRestUs(kCardRestMs);
+    // The card's field buffer holds more than a second of the fastest bus, so a rest of a
+    // millisecond or two loses nothing; repetitions are due on whole milliseconds and the chip
+    // holds one frame, so while sending or in macro mode the rest stays at one.
+    if (worker.quietPasses < kQuietPassesBeforeLongRest)
+        ++worker.quietPasses;
+    const bool chipWatched = worker.sending || macro;
+    const std::uint32_t restMs =
+        !chipWatched && worker.quietPasses >= kQuietPassesBeforeLongRest ? kCardLongRestMs
+                                                                         : kCardRestMs;
+    const std::uint32_t restUs = CardRestUs(restMs);
     if (restUs == 0) {
         platform::YieldThread();
         return;

@@ -35,6 +35,8 @@ struct Worker {
     // Something came from the card or the caller during this pass, so the next pass does not
     // rest.
     bool busyPass = false;
+    // Passes in a row that found nothing; a bus quiet for a while is polled less often.
+    unsigned quietPasses = 0;
     FrameRecord receivedFrame{};
     FrameRecord noiseFrame{};
     HeldField heldField;  // a start field read with the previous frame
@@ -66,7 +68,8 @@ enum class PassResult {
 PassResult RunPass(Worker &worker);
 // The end of a pass that found nothing to do: with nothing to watch (not monitoring, not
 // sending, not in macro mode) the worker sleeps until a thread message comes; otherwise it
-// rests one millisecond of the card's clock, or until a thread message comes.
+// rests one millisecond of the card's clock (two once the bus has been quiet for a while and
+// neither sending nor the macro engine waits on the chip), or until a thread message comes.
 void RestAfterPass(Worker &worker);
 
 // Posts kWorkerWakeMessage to the worker of `session`, if it runs.

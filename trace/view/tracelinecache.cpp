@@ -1,6 +1,8 @@
 #include "tracelinecache.h"
 
 // Qt
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
@@ -111,7 +113,24 @@ TraceLineCache::Line TraceLineCache::build(decltype(&BQ_DrawFrameText) draw,
     std::int32_t x = 0;
     std::int32_t y = 0;
     draw(&record, recorder.context(), width, height, &x, &y, selected ? 1 : 0);
-    return Line{recorder.takeRuns()};
+    const std::vector<Run> runs = recorder.takeRuns();
+    int right = 1;
+    int bottom = height;
+    for (const Run &run : runs) {
+        right = std::max(right, run.x + run.width);
+        bottom = std::max(bottom, run.y + run.height);
+    }
+    Line line{QImage(std::min(right, width), std::max(1, bottom), QImage::Format_RGB32)};
+    line.pixels.fill(Qt::white);
+    QPainter painter(&line.pixels);
+    for (const Run &run : runs) {
+        if (run.opaque)
+            painter.fillRect(run.x, run.y, run.width, run.height, run.background);
+        painter.setFont(run.font);
+        painter.setPen(run.pen);
+        painter.drawStaticText(run.x, run.y, run.text);
+    }
+    return line;
 }
 
 void TraceLineCache::drawLine(QPainter &painter, decltype(&BQ_DrawFrameText) draw,
@@ -122,13 +141,14 @@ void TraceLineCache::drawLine(QPainter &painter, decltype(&BQ_DrawFrameText) dra
     auto found = lines_.find(key);
     if (found == lines_.end())
         found = lines_.emplace(key, build(draw, record, selected, width, height)).first;
-    for (const Run &run : found->second.runs) {
-        if (run.opaque)
-            painter.fillRect(x + run.x, y + run.y, run.width, run.height, run.background);
-        painter.setFont(run.font);
-        painter.setPen(run.pen);
-        painter.drawStaticText(x + run.x, y + run.y, run.text);
-    }
+    // Only the part in the painter's clip is copied.
+    const QImage &pixels = found->second.pixels;
+    const QRect target(x, y, pixels.width(), pixels.height());
+    const QRect wanted = painter.hasClipping()
+                             ? target.intersected(painter.clipBoundingRect().toAlignedRect())
+                             : target;
+    if (!wanted.isEmpty())
+        painter.drawImage(wanted.topLeft(), pixels, wanted.translated(-x, -y));
 }
 
 void TraceLineCache::keepOnly(std::uint64_t first, std::uint64_t last)

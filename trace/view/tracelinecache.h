@@ -1,7 +1,8 @@
 // The trace lines as the card library draws them, built once per record and kept: a record
 // never changes once stored, so its line (text, colours, font and layout) is the same at every
-// paint. The first time a line is wanted BQ_DrawFrameText draws it into a recording context;
-// from then on the recording is replayed, laid out already, without formatting or measuring.
+// paint. The first time a line is wanted BQ_DrawFrameText draws it into a recording context
+// and the recording is drawn into an image of the line on the list's white; from then on the
+// image is copied, without formatting, measuring or drawing text.
 //
 // A line is known by the record's serial (TraceRecords::serialAt) and its selected state.
 // The cache keeps what the view asks it to keep (the lines around the visible ones).
@@ -13,6 +14,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QStaticText>
 
 #include "cardfunctions.h"
@@ -55,7 +57,7 @@ public:
 
 private:
     struct Line {
-        std::vector<Run> runs;
+        QImage pixels;
     };
     static std::uint64_t keyOf(std::uint64_t serial, bool selected)
     {

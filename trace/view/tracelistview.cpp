@@ -187,11 +187,12 @@ void TraceListView::paintRows(QPainter &painter, const QRect &area)
                         kHorizontalExtent, rowHeight_, left, y);
     }
     painter.setClipping(false);
-    // Keep the lines in view and a screen either side of them.
+    // Keep the lines in view and half a screen either side of them (a line of 128 bytes
+    // takes some 200 KB).
     const int page = visibleRows();
-    if (lines_.size() > static_cast<std::size_t>(6 * (page + 1)) && rowCount() > 0) {
-        const int from = std::max(0, top - page);
-        const int to = std::min(rowCount() - 1, top + 2 * page);
+    if (lines_.size() > static_cast<std::size_t>(3 * (page + 1)) && rowCount() > 0) {
+        const int from = std::max(0, top - page / 2);
+        const int to = std::min(rowCount() - 1, top + page + page / 2);
         lines_.keepOnly(model_->serialOfRow(from), model_->serialOfRow(to));
     }
     // The header line draws its captions in the same font as the lines.

@@ -32,8 +32,14 @@ public:
 
     void setModel(TraceListModel *model);
     TraceListModel *model() const { return model_; }
-    // The library's drawing operation; without it nothing is drawn.
-    void setDrawFrameText(decltype(&BQ_DrawFrameText) draw) { draw_ = draw; }
+    // The library's drawing operation; without it nothing is drawn. Lines built with an
+    // earlier one are built again.
+    void setDrawFrameText(decltype(&BQ_DrawFrameText) draw)
+    {
+        draw_ = draw;
+        lines_.clear();
+        viewport()->update();
+    }
 
     // The font the lines are drawn in: the library's frame font once a line was drawn with
     // it, the same description's font before.
