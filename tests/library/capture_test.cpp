@@ -167,6 +167,19 @@ std::vector<AssemblyCase> AssemblyCases()
                          EXPECT_EQ(r.slaveMark, 'a');
                          EXPECT_EQ(r.error, 1);
                      }});
+    // The unacknowledged-slave reading holds only after a clean start and master address:
+    // behind a start field with a parity error the same slave field ends the frame with 't'.
+    cases.push_back({"slave not acknowledged behind a start with a parity error ends with 't'",
+                     std::vector<Field>{{1, P | E, 0}, {0x123, 1, 0}, {0x456, 2 | A | T | E, 0},
+                                        {0xF, 3, 0}},
+                     0,
+                     [](const FrameRecord &r) {
+                         EXPECT_EQ(r.broadcastMark, ' ');
+                         EXPECT_EQ(r.slaveMark, 't');
+                         EXPECT_EQ(r.error, 1);
+                         EXPECT_EQ(r.dataCount, 0);
+                     },
+                     1});
     cases.push_back({"control acknowledge error", std::vector<Field>{{1, 0, 0}, {0x123, 1, 0}, {0x456, 2, 0}, {0xF, 3 | A | E, 0}},
                      0, [](const FrameRecord &r) {
                          EXPECT_EQ(r.controlMark, 'a');

@@ -6,6 +6,7 @@
 #include "chip.h"
 #include "fakecard.h"
 #include "port.h"
+#include "transmit.h"
 
 // Platform
 #include "platform/clock.h"
@@ -240,6 +241,75 @@ TEST_F(ChipTest, ReadChipDataTimeOutLeavesTheByte)
     card_.setChipReady(true);
     EXPECT_TRUE(brondel::ReadChipData(byte));
     EXPECT_EQ(byte, 0x33);
+}
+
+// The chip's event register as PollChipEvent reads it while frames are sent or the macro
+// engine drives the card: scripts of the chip status (bit 0: an event), the event register
+// and status 2 (bit 4: the frame is not for this unit).
+TEST_F(ChipTest, ChipEventsByTheirCodes)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::uint8_t> status, event, status2;
+        int result, rbfFull, stopped;
+        std::size_t statusReads;  // of the chip status: how long the poll waited
+        std::size_t acknowledged;  // event acknowledges written
+    };
+    const Case cases[] = {
+        {"no event", {0x00}, {6}, {0x00}, 0, 0, 0, 1, 0},
+        {"a frame for this unit", {0x01}, {6}, {0x00}, 1, 0, 0, 1, 1},
+        {"a broadcast frame", {0x01}, {10}, {0x00}, 1, 0, 0, 1, 1},
+        {"a frame for another unit", {0x01}, {6}, {0x10}, 0, 0, 0, 1, 1},
+        {"transmission done is no received frame", {0x01}, {3}, {0x00}, 0, 0, 0, 1, 1},
+        {"receive buffer full", {0x01}, {5}, {0x00}, 0, 1, 0, 1, 1},
+        {"receive buffer full, broadcast", {0x01}, {9}, {0x00}, 0, 1, 0, 1, 1},
+        {"receive stopped 7", {0x01}, {7}, {0x00}, 0, 0, 1, 1, 1},
+        {"receive stopped 12", {0x01}, {12}, {0x00}, 0, 0, 1, 1, 1},
+        // Between events (4 and 8) the chip is waited for until it reports the next event
+        // or its event register moves on; the frame that follows is then taken.
+        {"between events (4) until the next event", {0x01, 0x00, 0x00, 0x01}, {4, 4, 4, 6},
+         {0x00}, 1, 0, 0, 4, 2},
+        {"between events (8) until the register moves on", {0x01, 0x00, 0x00}, {8, 8, 8, 6},
+         {0x00}, 1, 0, 0, 4, 2},
+        {"between events, then no frame", {0x01, 0x00, 0x01}, {4, 4, 3}, {0x00}, 0, 0, 0, 3, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCard card;
+        FakePorts ports(card, 0x260);
+        platform::SetPortIo(&ports);
+        brondel::UseDirectPorts(0x260);
+        card.setChipRegister(brondel::chipreg::kStatus, c.status);
+        card.setChipRegister(brondel::chipreg::kEvent, c.event);
+        card.setChipRegister(brondel::chipreg::kStatus2, c.status2);
+        int rbfFull = -1, stopped = -1;
+        EXPECT_EQ(brondel::PollChipEvent(rbfFull, stopped), c.result);
+        EXPECT_EQ(rbfFull, c.rbfFull);
+        EXPECT_EQ(stopped, c.stopped);
+        std::size_t statusReads = 0;
+        for (const ChipOp &op : card.chipOps())
+            if (op.kind == ChipOp::Read && op.chipRegister == brondel::chipreg::kStatus)
+                ++statusReads;
+        EXPECT_EQ(statusReads, c.statusReads);
+        std::size_t acknowledged = 0;
+        for (const PortWriteRecord &w : card.writesTo(12))
+            if (w.value == brondel::kChipEventSeen)
+                ++acknowledged;
+        EXPECT_EQ(acknowledged, c.acknowledged);
+    }
+}
+
+// A chip that stays between events is given up after the time-out, and no frame is taken.
+TEST_F(ChipTest, ChipBetweenEventsIsGivenUpAfterTheTimeOut)
+{
+    card_.setChipRegister(brondel::chipreg::kStatus, {0x01, 0x00});
+    card_.setChipRegister(brondel::chipreg::kEvent, {4});
+    int rbfFull = -1, stopped = -1;
+    const std::uint32_t start = platform::TickCount();
+    EXPECT_EQ(brondel::PollChipEvent(rbfFull, stopped), 0);
+    EXPECT_GE(platform::TickCount() - start, brondel::kCardTimeoutMs);
+    EXPECT_EQ(rbfFull, 0);
+    EXPECT_EQ(stopped, 0);
 }
 
 TEST_F(ChipTest, FieldAvailableFollowsTheEmptyBit)
