@@ -1,9 +1,12 @@
-// Trace files of 57,000 records: save, load, and the reference (read the file into memory
-// and count its blank-separated tokens); Find over the trace without a match. Prints the
-// load/reference ratios after the run.
+// Trace files of 57,000 records: save, load, and the floor they are held against (read the
+// file into fresh memory, find its tokens the fast way, and allocate the records as the loader's
+// caller does); Find over the trace without a match. Prints the load/floor and save/floor
+// ratios after the run; the goal is a load of at most 3 times the floor.
 
 // Standard library
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -85,10 +88,10 @@ void BM_LoadTraceData(benchmark::State &state)
 {
     Trace(int(state.range(0)));
     const std::string path = TracePath(int(state.range(0)));
-    std::vector<FrameRecord> loaded;
-    loaded.reserve(kRecords);
-    VectorRecordSink sink(loaded);
     for (auto _ : state) {
+        // A fresh list each time, as velmora-cli convert and the trace window start with.
+        std::vector<FrameRecord> loaded;
+        VectorRecordSink sink(loaded);
         const LoadOutcome outcome = LoadTrace(path, sink);
         if (outcome.records != std::size_t(kRecords))
             state.SkipWithError("load incomplete");
@@ -97,28 +100,32 @@ void BM_LoadTraceData(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * std::int64_t(std::filesystem::file_size(path)));
 }
 
-// The reference: the same file read into memory, its blank-separated tokens counted.
-void BM_ReadAndCountTokens(benchmark::State &state)
+// The floor: what any loader of the file pays at the least. The file is read into fresh
+// memory, its tokens found the fast way (every token is followed by one blank, so memchr from
+// blank to blank finds them all), and room for the records is allocated and filled as a loader's
+// list of records is.
+void BM_ReadAndFindTokens(benchmark::State &state)
 {
     Trace(int(state.range(0)));
     const std::string path = TracePath(int(state.range(0)));
-    std::string text;
     for (auto _ : state) {
         std::FILE *file = std::fopen(path.c_str(), "rb");
         std::fseek(file, 0, SEEK_END);
-        text.resize(std::size_t(std::ftell(file)));
+        const auto size = std::size_t(std::ftell(file));
         std::fseek(file, 0, SEEK_SET);
-        const std::size_t got = std::fread(text.data(), 1, text.size(), file);
+        std::unique_ptr<char[]> text(new char[size]);
+        const std::size_t got = std::fread(text.get(), 1, size, file);
         std::fclose(file);
         std::size_t tokens = 0;
-        bool inToken = false;
-        for (std::size_t i = 0; i < got; ++i) {
-            const char c = text[i];
-            const bool separator = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-            tokens += !separator && !inToken;
-            inToken = !separator;
+        const char *at = text.get();
+        const char *end = at + got;
+        while (const void *blank = std::memchr(at, ' ', std::size_t(end - at))) {
+            ++tokens;
+            at = static_cast<const char *>(blank) + 1;
         }
+        std::vector<FrameRecord> records(kRecords);
         benchmark::DoNotOptimize(tokens);
+        benchmark::DoNotOptimize(records.data());
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(std::filesystem::file_size(path)));
 }
@@ -146,7 +153,7 @@ void BM_FindNoMatch(benchmark::State &state)
 
 BENCHMARK(BM_SaveTraceData)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTraceData)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAndCountTokens)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndFindTokens)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNoMatch)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time per iteration so the ratios can be printed at the end.
@@ -174,14 +181,15 @@ int main(int argc, char **argv)
         const std::string arg = "/" + std::to_string(bytes);
         const auto load = reporter.times.find("BM_LoadTraceData" + arg);
         const auto save = reporter.times.find("BM_SaveTraceData" + arg);
-        const auto reference = reporter.times.find("BM_ReadAndCountTokens" + arg);
-        if (load == reporter.times.end() || reference == reporter.times.end())
+        const auto floor = reporter.times.find("BM_ReadAndFindTokens" + arg);
+        if (load == reporter.times.end() || floor == reporter.times.end())
             continue;
-        std::printf("%d data bytes: load %.2f ms, reference %.2f ms, load/reference %.2f", bytes,
-                    load->second, reference->second, load->second / reference->second);
+        const double ratio = load->second / floor->second;
+        std::printf("%d data bytes: load %.2f ms, floor %.2f ms, load/floor %.2f (goal <= 3: %s)",
+                    bytes, load->second, floor->second, ratio, ratio <= 3 ? "met" : "MISSED");
         if (save != reporter.times.end())
-            std::printf(", save %.2f ms, save/reference %.2f", save->second,
-                        save->second / reference->second);
+            std::printf(", save %.2f ms, save/floor %.2f", save->second,
+                        save->second / floor->second);
         std::printf("\n");
     }
     std::filesystem::remove(TracePath(16));
