@@ -1,5 +1,8 @@
 #include "cmaindlg.h"
 
+// Standard library
+#include <algorithm>
+
 // Qt
 #include <QAction>
 #include <QIcon>
@@ -7,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "cardopening.h"
@@ -21,6 +25,7 @@
 #include "qtmessagesink.h"
 #include "tracefilemenucommands.h"
 #include "ui_cmaindlg.h"
+#include "windowplacement.h"
 #include "windowplacementkeeper.h"
 
 namespace velmora {
@@ -272,8 +277,13 @@ void CMainDlg::ShowMacroWindow()
 {
     if (!traceWindow_ || !macroWindow_)
         return;
+    // Not shown yet, the macro window has no frame of its own: it gets one like the trace
+    // window's.
     const QRect trace = traceWindow_->frameGeometry();
-    macroWindow_->move(trace.right() + 1 - 200, trace.top() + 20);
+    const QSize frame = macroWindow_->size() + (trace.size() - traceWindow_->size());
+    QScreen *screen = traceWindow_->screen();
+    macroWindow_->move(MacroWindowPosition(trace, frame,
+                                           screen ? screen->availableGeometry() : QRect()));
     macroWindow_->show();
     macroWindow_->raise();
     macroWindow_->activateWindow();

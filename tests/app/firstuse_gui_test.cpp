@@ -13,9 +13,11 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QScreen>
+#include <QWindow>
 
 #include "cfinddlg.h"
 #include "cjumpdlg.h"
+#include "ctracedlg.h"
 #include "cversiondlg.h"
 #include "support/programdriver.h"
 
@@ -238,6 +240,28 @@ TEST_F(FirstUse, TheInitializeDialogClosesTheGapOfItsHiddenRow)
               shown.ioRow.top() - shown.traceModeRow.bottom());
     EXPECT_EQ(shown.height - hidden.height, shown.setup.top() - hidden.setup.top());
     EXPECT_EQ(shown.height - shown.setup.bottom(), hidden.height - hidden.setup.bottom());
+}
+
+TEST_F(FirstUse, TheMacroWindowOpensInsideTheScreenByATraceWindowAtItsRightEdge)
+{
+    auto p = startProgram();
+    p->mainButton(command::TraceButton)->click();
+    CTraceDlg &trace = *p->trace();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trace));
+    const QRect area = trace.screen()->availableGeometry();
+    const QRect wanted(QPoint(area.right() + 1 - trace.frameGeometry().width() + 2, 40),
+                       trace.size());
+    trace.windowHandle()->setGeometry(wanted);
+    ASSERT_TRUE(WaitFor([&] { return trace.geometry() == wanted; }));
+
+    p->clickTrace(1023);  // the trace window's Macro button
+    QWidget &macro = *p->main().macroWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&macro));
+    const QRect frame = macro.frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
+                                      << "x" << frame.height();
+    EXPECT_EQ(frame.right(), area.right()) << "moved in no further than needed";
+    EXPECT_EQ(macro.pos().y(), trace.frameGeometry().top() + 20);
 }
 
 TEST_F(FirstUse, ATraceWindowMessageOpensOverTheTraceWindow)

@@ -50,8 +50,7 @@ TEST_F(MacroInProgram, TheMacroCommandAndTheTraceWindowsButtonOpenItByTheTraceWi
     EXPECT_TRUE(engine.calls().empty()) << "no engine while hidden";
     p->menuItem(command::MacroMenu)->trigger();
     ASSERT_TRUE(p->macro()->isVisible());
-    const QRect trace = p->trace()->frameGeometry();
-    EXPECT_EQ(p->macro()->pos(), QPoint(trace.right() + 1 - 200, trace.top() + 20));
+    EXPECT_EQ(p->macro()->pos(), test::MacroWindowPlace(*p->trace(), *p->macro()));
     EXPECT_EQ(engine.calls(), (Calls{"Create", "Attach"}));
     EXPECT_EQ(engine.attachedTo, test::FakeCard::handle());
 

@@ -220,8 +220,7 @@ TEST_F(ProgramGui, TheMonitorStateGreysTheConditionCommandsOnly)
     p->mainButton(command::MacroButton)->click();
     QWidget *macro = p->main().macroWindow();
     EXPECT_TRUE(macro->isVisible());
-    EXPECT_EQ(macro->pos(), QPoint(p->trace()->frameGeometry().right() + 1 - 200,
-                                   p->trace()->frameGeometry().top() + 20));
+    EXPECT_EQ(macro->pos(), test::MacroWindowPlace(*p->trace(), *macro));
 }
 
 // The card's reports reach the running program through its window message: the capture

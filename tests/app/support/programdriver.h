@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "canalyzerapp.h"
@@ -33,6 +34,7 @@
 #include "support/guitesting.h"
 #include "tracelistmodel.h"
 #include "windowmessage.h"
+#include "windowplacement.h"
 
 namespace velmora::test {
 
@@ -142,6 +144,15 @@ private:
 // A bus with one 2-byte frame from 190 to 440 every 4 ms.
 inline const std::string kSteady = std::string(VELMORA_APP_FIXTURES) + "/steady.scn";
 #endif
+
+// Where ShowMacroWindow puts the macro window by the trace window (MacroWindowPosition), with
+// a frame like the trace window's.
+inline QPoint MacroWindowPlace(QWidget &trace, QWidget &macro)
+{
+    const QRect t = trace.frameGeometry();
+    return MacroWindowPosition(t, macro.size() + (t.size() - trace.size()),
+                               trace.screen()->availableGeometry());
+}
 
 inline std::map<std::string, std::string> ConfigSection(const std::string &path)
 {
