@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the whole suite under AddressSanitizer+UBSan, the
-# card library and the macro engine under ThreadSanitizer, a Release build of the programs and
-# benchmarks (what scripts/run.sh and bench/ use), and each fuzz target for a short while.
+# Sets everything up and runs every test: the whole suite under AddressSanitizer+UBSan (a build
+# of every target: programs, benchmarks and tests), the card library and the macro engine under
+# ThreadSanitizer, and each fuzz target for a short while. scripts/run.sh makes its own Release
+# build; a Release build here would add a fifth of the time and check nothing more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,20 +34,18 @@ echo "== card library and macro engine under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   build_and_test build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_LIBRARY_ONLY=ON -DVELMORA_SANITIZE=thread
 
-echo "== Release build of the programs and benchmarks"
-configure build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$jobs" --target velmora velmora-cli brondel ostrik benchmarks
-
 echo "== fuzz targets, ${fuzz_seconds} s each"
 if command -v clang++ >/dev/null 2>&1; then
   CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON
   cmake --build build-fuzz -j "$jobs" --target fuzz_targets
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  # New inputs go to a scratch folder, so the seed corpus in fuzz/corpus stays as it is; an
-  # input that breaks a target is kept in build-fuzz/findings/ and fails the run.
+  # All at once: each runs for its time however many cores there are. New inputs go to a
+  # scratch folder, so the seed corpus in fuzz/corpus stays as it is; an input that breaks a
+  # target is kept in build-fuzz/findings/ and fails the run.
+  targets=(tracedata oldtrace conditionfiles scenario macro)
   mkdir -p build-fuzz/findings
-  printf '%s\n' tracedata oldtrace conditionfiles scenario macro | xargs -P "$jobs" -I{} sh -c '
+  printf '%s\n' "${targets[@]}" | xargs -P "${#targets[@]}" -I{} sh -c '
     mkdir -p "$1/{}"
     if build-fuzz/bin/fuzz_{} -max_total_time="$2" -timeout=20 -rss_limit_mb=2048 \
          -artifact_prefix=build-fuzz/findings/{}- "$1/{}" fuzz/corpus/{} >"$1/{}.log" 2>&1; then
