@@ -3,6 +3,7 @@
 
 // Own
 #include "capture.h"
+#include "capturefieldlists.h"
 #include "cardsession.h"
 #include "fakecard.h"
 #include "worker.h"
@@ -66,132 +67,26 @@ struct AssemblyCase {
     std::size_t fieldsLeft = 0;
 };
 
+// What the assembly alone shows beyond the shared field lists (which run through it below):
+// its results and how many fields it leaves on the card, and that it writes no byte of the
+// record past the entries it keeps.
 std::vector<AssemblyCase> AssemblyCases()
 {
     std::vector<AssemblyCase> cases;
     cases.push_back({"clean two-byte frame", Head(2) + std::vector<Field>{Data(0x11), Data(0x22), kEnd}, 0,
                      [](const FrameRecord &r) {
                          EXPECT_EQ(r.dataCount, 2);
-                         EXPECT_EQ(r.data[0], 0x11);
-                         EXPECT_EQ(r.data[1], 0x22);
-                         EXPECT_EQ(r.dataMark[0], ' ');
-                         EXPECT_EQ(r.dataMark[1], ' ');
                          EXPECT_EQ(Marks(r), "     ");
                          EXPECT_EQ(r.error, 0);
-                         EXPECT_EQ(r.broadcast, 1);
-                         EXPECT_EQ(r.master, 0x123);
-                         EXPECT_EQ(r.slave, 0x456);
-                         EXPECT_EQ(r.control, 0xF);
-                         EXPECT_EQ(r.size, 2);
                          EXPECT_EQ(r.time, 0x00011234u);
-                     }});
-    cases.push_back({"first byte not acknowledged and sent again",
-                     Head(2) + std::vector<Field>{Data(0x11, A | E), Data(0x11), Data(0x22), kEnd}, 0,
-                     [](const FrameRecord &r) {
-                         EXPECT_EQ(r.dataCount, 2);
-                         EXPECT_EQ(r.data[0], 0x11);
-                         EXPECT_EQ(r.dataMark[0], 'a');
-                         EXPECT_EQ(r.data[1], 0x22);
-                         EXPECT_EQ(r.dataMark[1], ' ');
-                         EXPECT_EQ(r.error, 0);
-                     }});
-    cases.push_back({"parity error resent, count reached",
-                     Head(1) + std::vector<Field>{Data(0x11, P | E), Data(0x11), kEnd}, 0,
-                     [](const FrameRecord &r) {
-                         EXPECT_EQ(r.dataCount, 1);
-                         EXPECT_EQ(r.dataMark[0], 'p');
-                         EXPECT_EQ(r.error, 0);
-                     }});
-    cases.push_back({"end field after one of two bytes",
-                     Head(2) + std::vector<Field>{Data(0x11), {0x99, 5 | T | E, 0}}, 0,
-                     [](const FrameRecord &r) {
-                         EXPECT_EQ(r.dataCount, 2);
-                         EXPECT_EQ(r.data[1], 0x99);
-                         EXPECT_EQ(r.dataMark[1], 't');
-                         EXPECT_EQ(r.error, 1);
+                         EXPECT_EQ(r.reserved547, 0xEE);
                      }});
     cases.push_back({"not-acknowledged slave ends at the next start field",
                      std::vector<Field>{{1, 0, 0x1111}, {0x123, 1, 0x0002}, {0x456, 2 | A | E, 0},
                                         {0xF, 3, 0}, {1, 0, 0x2222}, {0x124, 1, 0x0003}},
-                     0,
-                     [](const FrameRecord &r) {
-                         EXPECT_EQ(r.slaveMark, 'a');
-                         EXPECT_EQ(r.error, 1);
-                         EXPECT_EQ(r.dataCount, 0);
-                         EXPECT_EQ(r.control, 0xF);
-                         EXPECT_EQ(r.time, 0x00021111u);
-                     },
-                     1});
+                     0, [](const FrameRecord &r) { EXPECT_EQ(r.slaveMark, 'a'); }, 1});
     cases.push_back({"master address with parity and timing", std::vector<Field>{{1, 0, 0}, {0x123, 1 | P | T | E, 0}, {0x456, 2, 0}},
-                     0,
-                     [](const FrameRecord &r) {
-                         EXPECT_EQ(r.masterMark, 't');
-                         EXPECT_EQ(r.error, 1);
-                         EXPECT_EQ(r.dataCount, 0);
-                     },
-                     1});
-    cases.push_back({"external trigger on the start field",
-                     std::vector<Field>{{0, X, 0x10}, {0x123, 1, 0x0001}, {0x456, 2, 0}, {0xF, 3, 0},
-                                        {0, 4, 0}, kEnd},
-                     0,
-                     [](const FrameRecord &r) {
-                         EXPECT_EQ(r.extEvent, 1);
-                         EXPECT_EQ(r.broadcast, 0);
-                         EXPECT_EQ(r.error, 0);
-                         EXPECT_EQ(r.dataCount, 0);
-                     }});
-    cases.push_back({"start field with a timing error", std::vector<Field>{{1, T | E, 0x5555}, {0x123, 1, 0}}, 0,
-                     [](const FrameRecord &r) {
-                         EXPECT_EQ(r.broadcastMark, 't');
-                         EXPECT_EQ(r.time, 0u);
-                         EXPECT_EQ(r.error, 1);
-                     },
-                     1});
-    cases.push_back({"parity on a start field marks nothing",
-                     std::vector<Field>{{0, P | E, 0x0001}} + Head(0) + std::vector<Field>{kEnd}, 0,
-                     [](const FrameRecord &r) {
-                         EXPECT_EQ(r.broadcastMark, ' ');
-                         EXPECT_EQ(r.broadcast, 1);
-                         EXPECT_EQ(r.time, 0x00011234u);
-                         EXPECT_EQ(r.error, 0);
-                     }});
-    cases.push_back({"slave parity ends the frame", std::vector<Field>{{1, 0, 0}, {0x123, 1, 0}, {0x456, 2 | P | E, 0}, {0xF, 3, 0}},
-                     0, [](const FrameRecord &r) {
-                         EXPECT_EQ(r.slaveMark, 'p');
-                         EXPECT_EQ(r.error, 1);
-                     },
-                     1});
-    cases.push_back({"slave not acknowledged then timing keeps 'a'",
-                     std::vector<Field>{{1, 0, 0}, {0x123, 1, 0}, {0x456, 2 | A | T | E, 0}}, 0,
-                     [](const FrameRecord &r) {
-                         EXPECT_EQ(r.slaveMark, 'a');
-                         EXPECT_EQ(r.error, 1);
-                     }});
-    // The unacknowledged-slave reading holds only after a clean start and master address:
-    // behind a start field with a parity error the same slave field ends the frame with 't'.
-    cases.push_back({"slave not acknowledged behind a start with a parity error ends with 't'",
-                     std::vector<Field>{{1, P | E, 0}, {0x123, 1, 0}, {0x456, 2 | A | T | E, 0},
-                                        {0xF, 3, 0}},
-                     0,
-                     [](const FrameRecord &r) {
-                         EXPECT_EQ(r.broadcastMark, ' ');
-                         EXPECT_EQ(r.slaveMark, 't');
-                         EXPECT_EQ(r.error, 1);
-                         EXPECT_EQ(r.dataCount, 0);
-                     },
-                     1});
-    cases.push_back({"control acknowledge error", std::vector<Field>{{1, 0, 0}, {0x123, 1, 0}, {0x456, 2, 0}, {0xF, 3 | A | E, 0}},
-                     0, [](const FrameRecord &r) {
-                         EXPECT_EQ(r.controlMark, 'a');
-                         EXPECT_EQ(r.error, 1);
-                     }});
-    cases.push_back({"length parity and acknowledge: the later wins",
-                     std::vector<Field>{{1, 0, 0}, {0x123, 1, 0}, {0x456, 2, 0}, {0xF, 3, 0}, {2, 4 | P | A | E, 0}}, 0,
-                     [](const FrameRecord &r) {
-                         EXPECT_EQ(r.sizeMark, 'a');
-                         EXPECT_EQ(r.size, 2);
-                         EXPECT_EQ(r.error, 1);
-                     }});
+                     0, [](const FrameRecord &r) { EXPECT_EQ(r.masterMark, 't'); }, 1});
     cases.push_back({"first field out of step is dropped", std::vector<Field>{{0x456, 2 | A | E, 0}}, -3,
                      [](const FrameRecord &) {}});
     cases.push_back({"kind 6", std::vector<Field>{{1, 0, 0}, {0, 6, 0}}, -1, [](const FrameRecord &) {}});
@@ -205,10 +100,6 @@ std::vector<AssemblyCase> AssemblyCases()
         cases.push_back({"more data fields than the record holds", fields, 0,
                          [](const FrameRecord &r) {
                              EXPECT_EQ(r.dataCount, 257);
-                             EXPECT_EQ(r.data[256], 0);  // field 256 held 256 & 0xFF
-                             EXPECT_EQ(r.data[255], 255);
-                             EXPECT_EQ(r.dataMark[256], ' ');
-                             EXPECT_EQ(r.error, 1);  // 300 good bytes against a length of 255
                              EXPECT_EQ(r.reserved547, 0xEE);  // untouched past the entries
                          }});
     }
@@ -245,6 +136,36 @@ TEST_F(CaptureTest, AssemblyRules)
             c.check(record);
         }
         EXPECT_EQ(card.fieldsLeft(), c.fieldsLeft) << c.name;
+    }
+}
+
+// The field lists of the whole-path tests, through the assembly alone: frame by frame as the
+// worker's capture step takes them from the fake card, until a field of kind 6 or 7 fails
+// the assembly (the worker's notification 3).
+TEST_F(CaptureTest, SharedFieldListsGiveTheSameRecordsToTheAssemblyAlone)
+{
+    for (const brondeltest::raw::RawCase &c : brondeltest::raw::RawCases()) {
+        SCOPED_TRACE(c.label);
+        FakeCard card;
+        FakePorts ports(card, 0);
+        platform::SetPortIo(&ports);
+        brondel::UseDirectPorts(0);
+        card.pushFields(brondeltest::raw::FieldsOf(c.fields));
+        std::vector<brondeltest::Notification> notes;
+        FrameRecord record{};  // one buffer for every frame, as the worker's
+        brondel::HeldField held;
+        while (card.fieldsLeft() > 0 || held.held) {
+            const int result = brondel::AssembleFrame(record, held);
+            if (result == brondel::kAssembled)
+                notes.push_back({BQ_NOTE_FRAME, record});
+            if (result == brondel::kAssemblyFailed) {
+                notes.push_back({BQ_NOTE_FAILED, record});
+                break;
+            }
+        }
+        EXPECT_EQ(brondeltest::raw::Lines(notes), c.notes);
+        if (c.check)
+            c.check(notes);
     }
 }
 
