@@ -176,6 +176,37 @@ TEST_F(FirstUse, EachWindowOpensWithTheKeyboardInItsFirstControl)
     EXPECT_TRUE(okHadFocus);
 }
 
+TEST_F(FirstUse, EachConditionEditorOpensWithTheKeyboardInItsFirstControl)
+{
+    auto p = startProgram();
+    const struct {
+        int command;
+        const char *first;  // the object name of the control that gets the keyboard
+    } editors[] = {
+        {command::TriggerConditions, "masterEdit"}, {command::FrameConditions, "masterEdit"},
+        {command::EventActions, "enableCheck"},     {command::ExternalTrigger, "trigger8"},
+        {command::NoiseSetting, "broadcastEdit"},
+    };
+    for (const auto &e : editors) {
+        SCOPED_TRACE(e.first);
+        QString focusName;
+        bool textSelected = true;
+        auto seen = WhenModal<QDialog>([&](QDialog &dialog) {
+            ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            focusName = focus->objectName();
+            if (auto *edit = qobject_cast<QLineEdit *>(focus))
+                textSelected = edit->text().isEmpty() || edit->selectedText() == edit->text();
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+        p->menuItem(e.command)->trigger();
+        ASSERT_TRUE(*seen);
+        EXPECT_EQ(focusName.toStdString(), e.first);
+        EXPECT_TRUE(textSelected);
+    }
+}
+
 TEST_F(FirstUse, TheFrameBoxTakesNoTypedFrame)
 {
     auto p = startProgram();
