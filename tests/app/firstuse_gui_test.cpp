@@ -293,6 +293,9 @@ TEST_F(FirstUse, TheMacroWindowOpensInsideTheScreenByATraceWindowAtItsRightEdge)
                                       << "x" << frame.height();
     EXPECT_EQ(frame.right(), area.right()) << "moved in no further than needed";
     EXPECT_EQ(macro.pos().y(), trace.frameGeometry().top() + 20);
+    // It has the keyboard, in its master address box.
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &macro; }));
+    EXPECT_EQ(QApplication::focusWidget(), macro.findChild<QLineEdit *>(QStringLiteral("addressEdit")));
 }
 
 TEST_F(FirstUse, ATraceWindowMessageOpensOverTheTraceWindow)
