@@ -24,8 +24,9 @@
 //     bus's own log) to the frame's notification on the default bus.
 //  6. Painting a full-HD list of 128-byte frames (bench_trace --paint-only, a child process).
 //
-// Usage: bench_capture [SECONDS]   (default 10: the time of each CPU figure and of the
-//        speed-up's confirmation; the rest scale with it)
+// Usage: bench_capture [SECONDS [PART]]   (SECONDS, default 10: the time of each CPU figure
+//        and of the speed-up's confirmation; the rest scale with it. PART runs one part alone,
+//        for a profiler: program, cli, rest, free, speedup, paint)
 // The exit status is 0 when every figure meets its goal.
 
 // Standard library
@@ -210,7 +211,9 @@ CliFigures CliCapture(const std::string &scenario, double seconds, const std::st
 // In-process captures.
 
 // Counts posts from the producing thread and hands them to one consumer thread; each post's
-// moment is kept for the latency figures.
+// moment is kept for the latency figures. The consumer takes the posts in batches and pauses
+// briefly after each, as a program's event loop does, so that it neither spins beside the
+// worker nor wakes for every post; a post wakes it only when it really sleeps.
 class PostCounter {
 public:
     static void Post(void *context, uint32_t, uintptr_t, intptr_t)
@@ -232,11 +235,10 @@ public:
     // Waits for posts; returns how many arrived since the last call, 0 after the timeout.
     std::uint64_t take(std::chrono::milliseconds timeout)
     {
-        for (int spin = 0; spin < 2000; ++spin) {
-            if (std::uint64_t n = posted_.exchange(0))
-                return n;
-            if (spin % 64 == 63)
-                std::this_thread::yield();
+        if (std::uint64_t n = posted_.exchange(0)) {
+            // The next batch gathers meanwhile.
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            return n + posted_.exchange(0);
         }
         std::unique_lock lock(mutex_);
         sleeping_.store(true);
@@ -630,9 +632,11 @@ int main(int argc, char **argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     if (!(seconds > 0)) {
-        std::fprintf(stderr, "usage: bench_capture [SECONDS]\n");
+        std::fprintf(stderr, "usage: bench_capture [SECONDS [PART]]\n");
         return 2;
     }
+    const std::string only = argc > 2 ? argv[2] : "";
+    const auto want = [&](const char *part) { return only.empty() || only == part; };
     const std::string here = BENCH_SCENARIO_DIR;
     const std::string scenarios = BENCH_SCENARIOS;
     const std::string busy = scenarios + "/busy.scn";
@@ -645,120 +649,132 @@ int main(int argc, char **argv)
     std::vector<Row> rows;
 
     // 2. The program.
-    std::printf("the program (bench_app --cpu, offscreen) ...\n");
-    std::fflush(stdout);
-    const std::string app = ProgramFolder() + "/bench_app";
-    const ChildRun appDefault = RunChild({app, "--cpu", std::to_string(seconds)}, {});
-    const ChildRun appBusy =
-        RunChild({app, "--cpu", std::to_string(seconds), "--scenario", busy}, {});
-    const double idle = std::max(ValueOf(appDefault, "cpu idle"), ValueOf(appBusy, "cpu idle"));
-    rows.push_back({"CPU of the program, main window only (card open)", Format("%.3f core", idle),
-                    "<= 0.01", idle >= 0 && idle <= 0.01});
-    const double monDefault = ValueOf(appDefault, "cpu monitoring");
-    const double monBusy = ValueOf(appBusy, "cpu monitoring");
-    rows.push_back({"CPU of the program monitoring, default / busy.scn",
-                    Format("%.3f / %.3f core", monDefault, monBusy), "<= 0.05 / <= 0.10",
-                    monDefault >= 0 && monDefault <= 0.05 && monBusy >= 0 && monBusy <= 0.10});
+    if (want("program")) {
+        std::printf("the program (bench_app --cpu, offscreen) ...\n");
+        std::fflush(stdout);
+        const std::string app = ProgramFolder() + "/bench_app";
+        const ChildRun appDefault = RunChild({app, "--cpu", std::to_string(seconds)}, {});
+        const ChildRun appBusy =
+            RunChild({app, "--cpu", std::to_string(seconds), "--scenario", busy}, {});
+        const double idle = std::max(ValueOf(appDefault, "cpu idle"), ValueOf(appBusy, "cpu idle"));
+        rows.push_back({"CPU of the program, main window only (card open)", Format("%.3f core", idle),
+                        "<= 0.01", idle >= 0 && idle <= 0.01});
+        const double monDefault = ValueOf(appDefault, "cpu monitoring");
+        const double monBusy = ValueOf(appBusy, "cpu monitoring");
+        rows.push_back({"CPU of the program monitoring, default / busy.scn",
+                        Format("%.3f / %.3f core", monDefault, monBusy), "<= 0.05 / <= 0.10",
+                        monDefault >= 0 && monDefault <= 0.05 && monBusy >= 0 && monBusy <= 0.10});
+    }
 
     // 1. velmora-cli capture.
-    std::printf("velmora-cli capture ...\n");
-    std::fflush(stdout);
-    const CliFigures cliDefault = CliCapture("", seconds, home.string());
-    const CliFigures cliBusy = CliCapture(busy, seconds, home.string());
-    rows.push_back({"CPU of velmora-cli capture, default / busy.scn",
-                    Format("%.3f / %.3f core", cliDefault.cores, cliBusy.cores),
-                    "<= 0.02 / <= 0.05", cliDefault.cores <= 0.02 && cliBusy.cores <= 0.05});
-    const double lineMedian = Median(cliDefault.lineDelaysMs);
-    rows.push_back({"CLI: frame end to its line in a pipe, default (median / max)",
-                    Format("%.1f / %.1f ms", lineMedian, Max(cliDefault.lineDelaysMs)),
-                    "median <= 100 ms", cliDefault.frames > 0 && lineMedian <= 100});
+    if (want("cli")) {
+        std::printf("velmora-cli capture ...\n");
+        std::fflush(stdout);
+        const CliFigures cliDefault = CliCapture("", seconds, home.string());
+        const CliFigures cliBusy = CliCapture(busy, seconds, home.string());
+        rows.push_back({"CPU of velmora-cli capture, default / busy.scn",
+                        Format("%.3f / %.3f core", cliDefault.cores, cliBusy.cores),
+                        "<= 0.02 / <= 0.05", cliDefault.cores <= 0.02 && cliBusy.cores <= 0.05});
+        const double lineMedian = Median(cliDefault.lineDelaysMs);
+        rows.push_back({"CLI: frame end to its line in a pipe, default (median / max)",
+                        Format("%.1f / %.1f ms", lineMedian, Max(cliDefault.lineDelaysMs)),
+                        "median <= 100 ms", cliDefault.frames > 0 && lineMedian <= 100});
+    }
 
     // 5. While resting.
-    std::printf("while the worker rests ...\n");
-    std::fflush(stdout);
-    const RestFigures rest = WhileResting(here + "/quiet.scn", seconds);
-    const double idleMax = Max(rest.idleCommandMs), monMax = Max(rest.monitoringCommandMs);
-    rows.push_back({"Monitor Start to first register write, sleeping / resting worker (max)",
-                    Format("%.2f / %.2f ms", idleMax, monMax), "<= 2 ms",
-                    !rest.idleCommandMs.empty() && !rest.monitoringCommandMs.empty() &&
-                        idleMax <= 2 && monMax <= 2});
-    const double noteMedian = Median(rest.notifyMs), noteMax = Max(rest.notifyMs);
-    rows.push_back({"Frame end to its notification while resting (median / max)",
-                    Format("%.2f / %.2f ms", noteMedian, noteMax), "<= 2 / <= 5 ms",
-                    !rest.notifyMs.empty() && noteMedian <= 2 && noteMax <= 5});
+    if (want("rest")) {
+        std::printf("while the worker rests ...\n");
+        std::fflush(stdout);
+        const RestFigures rest = WhileResting(here + "/quiet.scn", seconds);
+        const double idleMax = Max(rest.idleCommandMs), monMax = Max(rest.monitoringCommandMs);
+        rows.push_back({"Monitor Start to first register write, sleeping / resting worker (max)",
+                        Format("%.2f / %.2f ms", idleMax, monMax), "<= 2 ms",
+                        !rest.idleCommandMs.empty() && !rest.monitoringCommandMs.empty() &&
+                            idleMax <= 2 && monMax <= 2});
+        const double noteMedian = Median(rest.notifyMs), noteMax = Max(rest.notifyMs);
+        rows.push_back({"Frame end to its notification while resting (median / max)",
+                        Format("%.2f / %.2f ms", noteMedian, noteMax), "<= 2 / <= 5 ms",
+                        !rest.notifyMs.empty() && noteMedian <= 2 && noteMax <= 5});
+    }
 
     // 4. Free-running capture against the card read alone.
-    std::printf("free-running capture ...\n");
-    std::fflush(stdout);
-    const double freeSeconds = std::max(1.0, seconds / 5);
-    const std::vector<std::pair<const char *, std::string>> freeEnv = {
-        {"BRONDEL_CARD", "sim"}, {"BRONDEL_SIM_CLOCK", "free"}, {"BRONDEL_SCENARIO", frames2}};
-    PostCounter freePosts, fivePosts;
-    const Capture freeRun = RunCapture({freeEnv, 1, 4000, false, false, freeSeconds}, freePosts);
-    const Capture fiveRun = RunCapture({freeEnv, 1, 4000, true, false, freeSeconds}, fivePosts);
-    const double alone = CardReadAlone(frames2, freeSeconds);
-    rows.push_back({"Free-running capture, 2 bytes, start-up / five actions",
-                    Format("%.0f / ", freeRun.rate()) + Format("%.0f frames/s", fiveRun.rate()),
-                    ">= 447000", freeRun.rate() >= 447000});
-    rows.push_back({"  against the simulated card read alone",
-                    Format("%.0f frames/s (%.2f)", alone, alone > 0 ? freeRun.rate() / alone : 0),
-                    ">= 0.50 of it", alone > 0 && freeRun.rate() >= 0.5 * alone});
+    if (want("free")) {
+        std::printf("free-running capture ...\n");
+        std::fflush(stdout);
+        const double freeSeconds = std::max(1.0, seconds / 5);
+        const std::vector<std::pair<const char *, std::string>> freeEnv = {
+            {"BRONDEL_CARD", "sim"}, {"BRONDEL_SIM_CLOCK", "free"}, {"BRONDEL_SCENARIO", frames2}};
+        PostCounter freePosts, fivePosts;
+        const Capture freeRun = RunCapture({freeEnv, 1, 4000, false, false, freeSeconds}, freePosts);
+        const Capture fiveRun = RunCapture({freeEnv, 1, 4000, true, false, freeSeconds}, fivePosts);
+        const double alone = CardReadAlone(frames2, freeSeconds);
+        rows.push_back({"Free-running capture, 2 bytes, start-up / five actions",
+                        Format("%.0f / ", freeRun.rate()) + Format("%.0f frames/s", fiveRun.rate()),
+                        ">= 447000", freeRun.rate() >= 447000});
+        rows.push_back({"  against the simulated card read alone",
+                        Format("%.0f frames/s (%.2f)", alone, alone > 0 ? freeRun.rate() / alone : 0),
+                        ">= 0.50 of it", alone > 0 && freeRun.rate() >= 0.5 * alone});
+    }
 
     // 3. The highest speed-up of a saturated mode-2 bus.
-    std::printf("speed-up of a saturated mode-2 bus ...\n");
-    std::fflush(stdout);
-    const auto saturatedRun = [&](double scale, double runSeconds) {
-        PostCounter posts;
-        return RunCapture({{{"BRONDEL_CARD", "sim"},
-                            {"BRONDEL_SIM_CLOCK", "realtime"},
-                            {"BRONDEL_SIM_SCALE", std::to_string(scale)},
-                            {"BRONDEL_SCENARIO", saturated}},
-                           2, 2250, false, false, runSeconds},
-                          posts);
-    };
-    double best = 0;
-    Capture bestRun;
-    for (double scale = 25; scale <= 25600; scale *= 2) {
-        const Capture c = saturatedRun(scale, 2);
-        std::printf("  x%-6.0f %8.0f frames/s  lost %llu  irregular %llu  reports %zu\n", scale,
-                    c.rate(), static_cast<unsigned long long>(c.lost),
-                    static_cast<unsigned long long>(c.irregular), c.reports.size());
+    if (want("speedup")) {
+        std::printf("speed-up of a saturated mode-2 bus ...\n");
         std::fflush(stdout);
-        if (!c.whole() || c.frames == 0)
-            break;
-        best = scale;
+        const auto saturatedRun = [&](double scale, double runSeconds) {
+            PostCounter posts;
+            return RunCapture({{{"BRONDEL_CARD", "sim"},
+                                {"BRONDEL_SIM_CLOCK", "realtime"},
+                                {"BRONDEL_SIM_SCALE", std::to_string(scale)},
+                                {"BRONDEL_SCENARIO", saturated}},
+                               2, 2250, false, false, runSeconds},
+                              posts);
+        };
+        double best = 0;
+        Capture bestRun;
+        for (double scale = 25; scale <= 25600; scale *= 2) {
+            const Capture c = saturatedRun(scale, 2);
+            std::printf("  x%-6.0f %8.0f frames/s  lost %llu  irregular %llu  reports %zu\n", scale,
+                        c.rate(), static_cast<unsigned long long>(c.lost),
+                        static_cast<unsigned long long>(c.irregular), c.reports.size());
+            std::fflush(stdout);
+            if (!c.whole() || c.frames == 0)
+                break;
+            best = scale;
+        }
+        while (best > 0) {
+            bestRun = saturatedRun(best, seconds);
+            if (bestRun.whole() && bestRun.frames > 0)
+                break;
+            best /= 2;
+        }
+        unsetenv("BRONDEL_SIM_SCALE");
+        rows.push_back({"Highest speed-up of a saturated mode-2 bus, whole for the full time",
+                        Format("x%.0f (%.0f frames/s)", best, bestRun.rate()), ">= x100",
+                        best >= 100});
     }
-    while (best > 0) {
-        bestRun = saturatedRun(best, seconds);
-        if (bestRun.whole() && bestRun.frames > 0)
-            break;
-        best /= 2;
-    }
-    unsetenv("BRONDEL_SIM_SCALE");
-    rows.push_back({"Highest speed-up of a saturated mode-2 bus, whole for the full time",
-                    Format("x%.0f (%.0f frames/s)", best, bestRun.rate()), ">= x100",
-                    best >= 100});
 
     // 6. Painting.
-    std::printf("painting (bench_trace --paint-only) ...\n\n");
-    std::fflush(stdout);
-    const ChildRun paint = RunChild({ProgramFolder() + "/bench_trace", "--paint-only"}, {});
-    double firstUs = -1, againUs = -1;
-    for (const auto &[at, line] : paint.lines) {
-        int records = 0, bytes = 0, lines = 0;
-        double first = 0, again = 0;
-        if (line.find("paintRows into image") != std::string::npos &&
-            line.find("1904x1064") != std::string::npos &&
-            std::sscanf(line.c_str() + line.find("1904x1064") + 9, "%d %d %d %lf %lf", &records,
-                        &bytes, &lines, &first, &again) == 5 &&
-            bytes == 128) {
-            firstUs = first;
-            againUs = again;
+    if (want("paint")) {
+        std::printf("painting (bench_trace --paint-only) ...\n\n");
+        std::fflush(stdout);
+        const ChildRun paint = RunChild({ProgramFolder() + "/bench_trace", "--paint-only"}, {});
+        double firstUs = -1, againUs = -1;
+        for (const auto &[at, line] : paint.lines) {
+            int records = 0, bytes = 0, lines = 0;
+            double first = 0, again = 0;
+            if (line.find("paintRows into image") != std::string::npos &&
+                line.find("1904x1064") != std::string::npos &&
+                std::sscanf(line.c_str() + line.find("1904x1064") + 9, "%d %d %d %lf %lf", &records,
+                            &bytes, &lines, &first, &again) == 5 &&
+                bytes == 128) {
+                firstUs = first;
+                againUs = again;
+            }
         }
+        rows.push_back({"Paint of a full-HD list of 128-byte frames (again / first)",
+                        Format("%.2f / %.2f ms", againUs / 1000, firstUs / 1000), "<= 3 ms",
+                        againUs >= 0 && againUs <= 3000});
     }
-    rows.push_back({"Paint of a full-HD list of 128-byte frames (again / first)",
-                    Format("%.2f / %.2f ms", againUs / 1000, firstUs / 1000), "<= 3 ms",
-                    againUs >= 0 && againUs <= 3000});
 
     bool all = true;
     std::printf("%-72s %-26s %s\n", "figure", "measured", "goal");
