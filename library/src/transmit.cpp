@@ -154,6 +154,8 @@ bool ChipEventPass(Worker &worker)
         if (ReadReceivedFrame(worker.receivedFrame) != 0)
             return false;
         worker.received = true;
+        worker.lastChipFrame = CardTickCount();
+        worker.chipFrameSeen = true;
     } else if (rbfFull) {
         Notify(worker, BQ_NOTE_RECEIVE_FULL);
         RecoverCard(worker);

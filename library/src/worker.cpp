@@ -32,6 +32,9 @@ constexpr std::uint32_t kWorkerEndWaitMs = 1000;
 // About 50 ms without a field: the bus is between bursts.
 constexpr unsigned kQuietPassesBeforeLongRest = 50;
 constexpr std::uint32_t kCardLongRestMs = 2;
+// How long after a frame for this unit the chip is polled without rests: back-to-back frames
+// come a frame's time apart (2.2 ms of 2 bytes in mode 2), and the chip holds only one.
+constexpr std::uint32_t kChipBusyWindowMs = 100;
 
 // Index = command code; every code 1..14 has its handler.
 constexpr CommandHandler kHandlers[] = {
@@ -144,6 +147,11 @@ void RestAfterPass(Worker &worker)
     if (worker.quietPasses < kQuietPassesBeforeLongRest)
         ++worker.quietPasses;
     const bool chipWatched = worker.sending || macro;
+    if (chipWatched && worker.chipFrameSeen &&
+        CardTickCount() - worker.lastChipFrame <= kChipBusyWindowMs) {
+        platform::YieldThread();
+        return;
+    }
     const std::uint32_t restMs =
         !chipWatched && worker.quietPasses >= kQuietPassesBeforeLongRest ? kCardLongRestMs
                                                                          : kCardRestMs;

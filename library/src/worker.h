@@ -37,6 +37,9 @@ struct Worker {
     bool busyPass = false;
     // Passes in a row that found nothing; a bus quiet for a while is polled less often.
     unsigned quietPasses = 0;
+    // Card clock of the last frame the chip delivered for this unit.
+    std::uint32_t lastChipFrame = 0;
+    bool chipFrameSeen = false;
     FrameRecord receivedFrame{};
     FrameRecord noiseFrame{};
     HeldField heldField;  // a start field read with the previous frame
@@ -70,6 +73,8 @@ PassResult RunPass(Worker &worker);
 // sending, not in macro mode) the worker sleeps until a thread message comes; otherwise it
 // rests one millisecond of the card's clock (two once the bus has been quiet for a while and
 // neither sending nor the macro engine waits on the chip), or until a thread message comes.
+// While frames for this unit keep coming the chip is polled without a rest: it holds one
+// received frame, and the next one may follow a frame's time later.
 void RestAfterPass(Worker &worker);
 
 // Posts kWorkerWakeMessage to the worker of `session`, if it runs.
