@@ -389,8 +389,10 @@ TEST_F(CliProgram, AnOutputFileIsReplacedOnlyByACompleteOne)
 
 TEST_F(CliProgram, SendWithNoOrEmptyDataSendsAFrameWithoutData)
 {
+    // Two frames: the first is on the bus well before the sending ends, whatever the load.
     for (const std::vector<std::string> &data : {std::vector<std::string>{}, {"--data", ""}}) {
-        std::vector<std::string> args = {"send", "--card", "sim", "--slave", "440", "--capture"};
+        std::vector<std::string> args = {"send", "--card", "sim", "--slave", "440", "--count", "2",
+                                         "--interval", "10", "--capture"};
         args.insert(args.end(), data.begin(), data.end());
         const Result r = run(args);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -445,7 +447,8 @@ TEST_F(CliProgram, SecondsLimitTheCapture)
     // The capture after a send ends on its own time limit too (a moment after the sending),
     // however busy the bus.
     const auto sendStart = std::chrono::steady_clock::now();
-    const Result send = run({"send", "--card", "sim", "--slave", "440", "--capture"}, "BRONDEL_SIM_CLOCK=free ");
+    const Result send = run({"send", "--card", "sim", "--slave", "440", "--count", "2", "--interval", "10",
+                             "--capture"}, "BRONDEL_SIM_CLOCK=free ");
     EXPECT_LT(std::chrono::steady_clock::now() - sendStart, velmoratest::Scaled(std::chrono::seconds(15)));
     EXPECT_EQ(send.status, 0) << send.err;
     EXPECT_NE(send.out.find(" 1 111 440 F 00 "), std::string::npos);
