@@ -14,6 +14,7 @@
 #include "ui_cmacrodlg.h"
 #include "virtualkeys.h"
 #include "windowmessage.h"
+#include "windowonscreen.h"
 #include "windowplacementkeeper.h"
 
 namespace velmora {
@@ -152,7 +153,8 @@ void CMacroDlg::showOutputWindow(OutputWindowKind kind)
     CMacroOutputDlg *window = outputWindow(kind);
     const OutputWindowTraits &t = TraitsOf(kind);
     const QRect macro = frameGeometry();
-    window->move(macro.left() + t.offsetX, macro.top() + macro.height() + t.offsetY);
+    const QPoint place(macro.left() + t.offsetX, macro.top() + macro.height() + t.offsetY);
+    window->move(KeepOnScreen(window, place));
     window->show();
     window->raise();
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include "iniprofile.h"
@@ -62,6 +64,31 @@ TEST_F(MacroInProgram, TheMacroCommandAndTheTraceWindowsButtonOpenItByTheTraceWi
     EXPECT_TRUE(p->macro()->isVisible());
     EXPECT_EQ(engine.liveEngines(), 1);
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// A trace window dragged to the screen's right edge: the macro window, placed off its right
+// edge, and an output window, placed below the macro window, stay whole on the screen.
+TEST_F(MacroInProgram, TheMacroAndOutputWindowsStayOnTheScreen)
+{
+    auto p = startProgram();
+    p->mainButton(command::TraceButton)->click();
+    const QRect area = p->trace()->screen()->availableGeometry();
+    p->trace()->move(area.right() - 150, area.top() + 40);
+    ASSERT_TRUE(test::WaitFor([&] { return p->trace()->frameGeometry().right() > area.right(); }));
+    p->clickTrace(1023);
+    ASSERT_TRUE(p->macro()->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p->macro()));
+    EXPECT_TRUE(area.contains(p->macro()->frameGeometry())) << "Execute and Close within reach";
+    EXPECT_EQ(p->macro()->frameGeometry().right(), area.right()) << "moved no further than needed";
+    EXPECT_EQ(p->macro()->pos().y(), p->trace()->frameGeometry().top() + 20);
+
+    p->macro()->move(area.left() + 10, area.bottom() - p->macro()->frameGeometry().height());
+    ASSERT_TRUE(test::WaitFor([&] { return p->macro()->pos().x() == area.left() + 10; }));
+    p->clickMacro(1033);
+    CMacroOutputDlg *key = p->macro()->outputWindow(OutputWindowKind::Key);
+    ASSERT_TRUE(key->isVisible());
+    EXPECT_TRUE(area.contains(key->frameGeometry()));
+    EXPECT_EQ(key->pos().x(), p->macro()->frameGeometry().left() + 60) << "its offset kept";
 }
 
 TEST_F(MacroInProgram, ARunLocksFrameStartAndFrameSendingLocksExecute)

@@ -12,6 +12,7 @@
 
 #include "qtmessagesink.h"
 #include "support/guitesting.h"
+#include "windowonscreen.h"
 #include "windowplacementkeeper.h"
 
 namespace velmora {
@@ -167,6 +168,50 @@ TEST(WindowPlacement, AWindowShownAgainStaysWhereTheUserLeftIt)
             EXPECT_EQ(window.size(), userGeometry.size());
         }
     }
+}
+
+TEST(WindowOnScreen, APlaceIsMovedOnlyAsFarAsTheFrameNeedsToFit)
+{
+    const QRect area(0, 0, 800, 600);
+    struct Case {
+        QPoint wanted;
+        QSize frame;
+        QPoint fitted;
+    };
+    const Case cases[] = {
+        {{100, 50}, {300, 200}, {100, 50}},     // fits: kept
+        {{500, 400}, {300, 200}, {500, 400}},   // touches the right and bottom edges: kept
+        {{700, 100}, {300, 200}, {500, 100}},   // over the right edge
+        {{100, 550}, {300, 200}, {100, 400}},   // over the bottom edge
+        {{-40, -10}, {300, 200}, {0, 0}},       // over the left and top edges
+        {{900, 700}, {300, 200}, {500, 400}},   // beyond the screen
+        {{300, 200}, {1000, 700}, {0, 0}},      // larger than the area: its top left shows
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FitIntoArea(c.wanted, c.frame, area), c.fitted)
+            << c.wanted.x() << "," << c.wanted.y();
+    EXPECT_EQ(FitIntoArea({700, 100}, {300, 200}, QRect(800, 0, 800, 600)), QPoint(800, 100))
+        << "a second screen to the right";
+}
+
+TEST(WindowOnScreen, AWindowPlacedByItsScreensAvailableArea)
+{
+    QDialog owner;
+    owner.setGeometry(100, 100, 200, 100);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QDialog window(&owner, Qt::Window);
+    window.resize(300, 200);
+    const QRect area = window.screen()->availableGeometry();
+    const QPoint fits = area.topLeft() + QPoint(20, 30);
+    EXPECT_EQ(KeepOnScreen(&window, fits), fits);
+    const QPoint fitted = KeepOnScreen(&window, area.bottomRight());
+    window.move(fitted);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(area.contains(window.frameGeometry()))
+        << "the whole frame can be reached, its frame reckoned before the first show";
+    EXPECT_EQ(window.frameGeometry().bottomRight(), area.bottomRight());
 }
 
 }  // namespace
