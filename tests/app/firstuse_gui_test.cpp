@@ -97,7 +97,7 @@ TEST_F(FirstUse, EachWindowOpensWithTheKeyboardInItsFirstControl)
     QString sizeAfterTyping;
     bool closedByEnter = false;
     entry.seen = [&](CInitDlg &dialog) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(test::WaitForActive(&dialog));
         // The first window of the program, in the middle of the screen.
         const QPoint screenCentre = dialog.screen()->availableGeometry().center();
         EXPECT_LE((dialog.geometry().center() - screenCentre).manhattanLength(), 4);
@@ -134,7 +134,7 @@ TEST_F(FirstUse, EachWindowOpensWithTheKeyboardInItsFirstControl)
 
     // Jump: the number box; 010 and Enter is sequence number 8.
     auto jump = WhenModal<CJumpDlg>([](CJumpDlg &dialog) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(test::WaitForActive(&dialog));
         EXPECT_EQ(QApplication::focusWidget(), Control<QLineEdit>(&dialog, 1004));
         TypeAndEnter(QStringLiteral("010"));
     });
@@ -145,7 +145,7 @@ TEST_F(FirstUse, EachWindowOpensWithTheKeyboardInItsFirstControl)
 
     // Find: the Master Address box; 105 and Enter finds the sixth frame.
     auto find = WhenModal<CFindDlg>([](CFindDlg &dialog) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(test::WaitForActive(&dialog));
         EXPECT_EQ(QApplication::focusWidget(), Control<QLineEdit>(&dialog, 1007));
         TypeAndEnter(QStringLiteral("105"));
     });
@@ -156,7 +156,7 @@ TEST_F(FirstUse, EachWindowOpensWithTheKeyboardInItsFirstControl)
 
     // Find again: the remembered pattern is selected, so typing replaces it.
     find = WhenModal<CFindDlg>([](CFindDlg &dialog) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(test::WaitForActive(&dialog));
         EXPECT_EQ(Control<QLineEdit>(&dialog, 1007)->selectedText(), QStringLiteral("105"));
         TypeAndEnter(QStringLiteral("10A"));
     });
@@ -167,7 +167,7 @@ TEST_F(FirstUse, EachWindowOpensWithTheKeyboardInItsFirstControl)
     // The version dialog: OK, so Enter closes it.
     bool okHadFocus = false;
     auto version = WhenModal<CVersionDlg>([&](CVersionDlg &dialog) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(test::WaitForActive(&dialog));
         okHadFocus = QApplication::focusWidget() == Control<QPushButton>(&dialog, 1);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
@@ -278,7 +278,7 @@ TEST_F(FirstUse, TheMacroWindowOpensInsideTheScreenByATraceWindowAtItsRightEdge)
     auto p = startProgram();
     p->mainButton(command::TraceButton)->click();
     CTraceDlg &trace = *p->trace();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trace));
+    ASSERT_TRUE(test::WaitForExposed(&trace));
     const QRect area = trace.screen()->availableGeometry();
     const QRect wanted(QPoint(area.right() + 1 - trace.frameGeometry().width() + 2, 40),
                        trace.size());
@@ -287,7 +287,7 @@ TEST_F(FirstUse, TheMacroWindowOpensInsideTheScreenByATraceWindowAtItsRightEdge)
 
     p->clickTrace(1023);  // the trace window's Macro button
     QWidget &macro = *p->main().macroWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&macro));
+    ASSERT_TRUE(test::WaitForExposed(&macro));
     const QRect frame = macro.frameGeometry();
     EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
                                       << "x" << frame.height();
@@ -302,7 +302,7 @@ TEST_F(FirstUse, ATraceWindowMessageOpensOverTheTraceWindow)
 {
     auto p = startProgram({}, true);
     p->mainButton(command::TraceButton)->click();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(p->trace()));
+    ASSERT_TRUE(test::WaitForExposed(p->trace()));
     QString text;
     QPoint centre;
     auto box = test::WhenModalOpens<QMessageBox>([&](QMessageBox *b) {

@@ -77,7 +77,7 @@ TEST_F(MacroInProgram, TheMacroAndOutputWindowsStayOnTheScreen)
     ASSERT_TRUE(test::WaitFor([&] { return p->trace()->frameGeometry().right() > area.right(); }));
     p->clickTrace(1023);
     ASSERT_TRUE(p->macro()->isVisible());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(p->macro()));
+    ASSERT_TRUE(test::WaitForExposed(p->macro()));
     EXPECT_TRUE(area.contains(p->macro()->frameGeometry())) << "Execute and Close within reach";
     EXPECT_EQ(p->macro()->frameGeometry().right(), area.right()) << "moved no further than needed";
     EXPECT_EQ(p->macro()->pos().y(), p->trace()->frameGeometry().top() + 20);

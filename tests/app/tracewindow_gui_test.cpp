@@ -182,7 +182,7 @@ TEST_F(TraceWindowGui, ClosedAndShownAgainTheWindowStaysWhereTheUserLeftIt)
     auto p = startSteady();
     p->mainButton(command::TraceButton)->click();
     CTraceDlg &trace = *p->trace();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trace));
+    ASSERT_TRUE(test::WaitForExposed(&trace));
     QWidget *list = p->traceControl<QWidget>(1001);
     const int listWidth = list->width();
     // Dragged to the left edge and made larger through the window manager.
@@ -196,7 +196,7 @@ TEST_F(TraceWindowGui, ClosedAndShownAgainTheWindowStaysWhereTheUserLeftIt)
         p->clickTrace(1037);
         ASSERT_FALSE(trace.isVisible());
         p->mainButton(command::TraceButton)->click();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&trace));
+        ASSERT_TRUE(test::WaitForExposed(&trace));
         QCoreApplication::processEvents();
         EXPECT_EQ(trace.geometry(), userGeometry) << "round " << round;
     }

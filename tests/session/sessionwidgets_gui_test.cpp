@@ -32,7 +32,7 @@ protected:
         traceWindow.setGeometry(380, 200, 400, 350);
         mainWindow.show();
         traceWindow.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&traceWindow));
+        EXPECT_TRUE(test::WaitForExposed(&traceWindow));
         sink.setOwners(&mainWindow, &traceWindow);
     }
 
@@ -139,7 +139,7 @@ TEST(WindowPlacement, AWindowShownAgainStaysWhereTheUserLeftIt)
         window.resize(300, 200);
         WindowPlacementKeeper *keeper = kept ? new WindowPlacementKeeper(&window) : nullptr;
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(test::WaitForExposed(&window));
         // The first show centres the window on its owner (give or take its frame).
         const auto nearOwnerCentre = [&] {
             return (window.geometry().center() - owner.geometry().center()).manhattanLength()
@@ -152,7 +152,7 @@ TEST(WindowPlacement, AWindowShownAgainStaysWhereTheUserLeftIt)
         ASSERT_TRUE(WaitFor([&] { return window.geometry() == userGeometry; }));
         window.hide();
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(test::WaitForExposed(&window));
         QCoreApplication::processEvents();
         if (kept) {
             EXPECT_TRUE(keeper->hasPlacement());
@@ -199,7 +199,7 @@ TEST(WindowOnScreen, AWindowPlacedByItsScreensAvailableArea)
     QDialog owner;
     owner.setGeometry(100, 100, 200, 100);
     owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(test::WaitForExposed(&owner));
     QDialog window(&owner, Qt::Window);
     window.resize(300, 200);
     const QRect area = window.screen()->availableGeometry();
@@ -208,7 +208,7 @@ TEST(WindowOnScreen, AWindowPlacedByItsScreensAvailableArea)
     const QPoint fitted = KeepOnScreen(&window, area.bottomRight());
     window.move(fitted);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(test::WaitForExposed(&window));
     EXPECT_TRUE(area.contains(window.frameGeometry()))
         << "the whole frame can be reached, its frame reckoned before the first show";
     EXPECT_EQ(window.frameGeometry().bottomRight(), area.bottomRight());

@@ -1,6 +1,6 @@
 // Helpers for the GUI tests on the offscreen platform: controls found by their number, waiting
 // on a condition while the event loop runs, answering a modal dialog from inside its own loop,
-// and a fresh program directory per test.
+// and a fresh program directory per test. Every bound stretches with VELMORA_TEST_TIME_SCALE.
 #pragma once
 
 #include <chrono>
@@ -10,12 +10,18 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+
+#include "support/testtime.h"
 
 namespace velmora::test {
 
@@ -34,10 +40,11 @@ inline QAction *ActionById(const QObject *root, int id)
     return ControlById<QAction>(root, id);
 }
 
-// Runs the event loop until `condition` holds or `timeoutMs` has passed; returns the condition.
+// Runs the event loop until `condition` holds or `timeoutMs` (scaled) has passed; returns the
+// condition.
 inline bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(static_cast<qint64>(velmoratest::ScaledMs(timeoutMs)));
     while (!condition()) {
         if (deadline.hasExpired())
             return condition();
@@ -45,6 +52,29 @@ inline bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 1000
         QTest::qWait(2);
     }
     return true;
+}
+
+// Waits until `window` is shown on the screen, or is the active window.
+inline bool WaitForExposed(QWidget *window)
+{
+    return QTest::qWaitForWindowExposed(window, static_cast<int>(velmoratest::ScaledMs(20000)));
+}
+inline bool WaitForActive(QWidget *window)
+{
+    return QTest::qWaitForWindowActive(window, static_cast<int>(velmoratest::ScaledMs(20000)));
+}
+
+// A modal dialog that an answering function left open because a fatal assertion in it
+// returned early is closed, so the test ends with that failure instead of waiting in the
+// dialog's own event loop for ever.
+inline void CloseIfLeftOpenByAFailure(const QPointer<QWidget> &dialog)
+{
+    if (!dialog || !dialog->isVisible() || !::testing::Test::HasFatalFailure())
+        return;
+    if (auto *d = qobject_cast<QDialog *>(dialog.data()))
+        d->done(QDialog::Rejected);
+    else
+        dialog->close();
 }
 
 // Runs the event loop for `ms` milliseconds (to show that something does not happen).
@@ -67,20 +97,23 @@ T *Control(QWidget *window, int id)
 }
 
 // Once a modal dialog of type D is open, runs `act` on it (which must close it). Returns a
-// flag that tells whether the dialog was seen; the watch gives up after 10 s.
+// flag that tells whether the dialog was seen; the watch gives up after 30 s (scaled).
 template <class D>
 std::shared_ptr<bool> WhenModal(std::function<void(D &)> act)
 {
     auto seen = std::make_shared<bool>(false);
     auto *timer = new QTimer;
     timer->setInterval(5);
-    auto deadline = std::make_shared<QDeadlineTimer>(10000);
+    auto deadline =
+        std::make_shared<QDeadlineTimer>(static_cast<qint64>(velmoratest::ScaledMs(30000)));
     QObject::connect(timer, &QTimer::timeout, [timer, deadline, seen, act] {
         if (auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
             *seen = true;
+            const QPointer<QWidget> open(dialog);
             act(*dialog);
+            CloseIfLeftOpenByAFailure(open);
         } else if (deadline->hasExpired()) {
             timer->stop();
             timer->deleteLater();
@@ -103,7 +136,9 @@ QTimer *WhenModalOpens(std::function<void(T *)> act)
             return;
         timer->stop();
         timer->deleteLater();
+        const QPointer<QWidget> open(dialog);
         act(dialog);
+        CloseIfLeftOpenByAFailure(open);
     });
     timer->start();
     return timer;

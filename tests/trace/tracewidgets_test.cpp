@@ -29,6 +29,7 @@
 #include "headercolumns.h"
 #include "macrowindowport.h"
 #include "support/fakes.h"
+#include "support/guitesting.h"
 #include "traceheaderline.h"
 #include "tracelistmodel.h"
 #include "tracelistview.h"
@@ -212,7 +213,7 @@ TEST(TraceListView, LinesDrawnBatchByBatchMatchAPaintOfTheWholeList)
         list->setModel(&model);
         list->setDrawFrameText(library->functions().DrawFrameText);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(test::WaitForExposed(&window));
 
         std::uint32_t seq = 0;
         const auto batch = [&](int records) {
