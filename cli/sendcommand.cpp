@@ -207,6 +207,12 @@ int RunSend(const Arguments &args)
         std::fprintf(stderr, "velmora-cli send: the card library refused Frame Start\n");
         return kExitCardFailure;
     }
+    if (settings.framesFile && settings.count == 0) {
+        // Nothing else tells the user that the command runs for as long as they let it.
+        const SendFrame &frame = frames[static_cast<std::size_t>(settings.slot)];
+        std::fprintf(stderr, "velmora-cli send: frame %c goes out every %u ms until Ctrl-C (its count is 0)\n",
+                     'A' + settings.slot, static_cast<unsigned>(frame.intervalMs));
+    }
 
     int status = kExitOk;
     bool sendingEnded = false;

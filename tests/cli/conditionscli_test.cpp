@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 // Standard library
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // System
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +25,7 @@
 #include "iniprofile.h"
 #include "storedconditions.h"
 #include "support/fakes.h"
+#include "support/testtime.h"
 #include "triggerpagelogic.h"
 
 namespace velmora {
@@ -122,8 +128,9 @@ void ExpectExampleWindows(const std::vector<std::string> &lines)
     ASSERT_EQ(lines.size(), 12u);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]);
-        if (i % 4 == 0)
+        if (i % 4 == 0) {
             EXPECT_TRUE(IsVolumeChange(lines[i]));
+        }
         EXPECT_EQ(Highlighted(lines[i]), lines[i].substr(19, 3) == "178");
     }
 }
@@ -268,6 +275,38 @@ TEST_F(ConditionsCli, AStoredSendFrameGoesOutWithItsIntervalAndCount)
         EXPECT_GE(times[i] - times[i - 1], 200000u);
         EXPECT_LT(times[i] - times[i - 1], 230000u);
     }
+}
+
+// A stored frame with the count 0 repeats until Ctrl-C; the command says so, else a user
+// would take the silent command for a hung one.
+TEST_F(ConditionsCli, AStoredFrameWithoutACountSaysItRunsUntilCtrlC)
+{
+    const fs::path file = home_ / "endless.frd";
+    std::ofstream(file, std::ios::binary) << "FRD2\r\n2 50 0 1 111 178 F 02 41 01 \r\n";
+    const std::string err = (home_ / "stderr").string();
+    std::vector<std::string> args = {VELMORA_CLI_PATH, "send", "--card", "sim", "--frames",
+                                     file.string(), "--slot", "C"};
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const std::string note = "velmora-cli send: frame C goes out every 50 ms until Ctrl-C (its count is 0)\n";
+    const auto giveUp = std::chrono::steady_clock::now() + velmoratest::Scaled(std::chrono::seconds(30));
+    while (ReadFile(err).find(note) == std::string::npos && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int raw = 0;
+    EXPECT_EQ(waitpid(pid, &raw, WNOHANG), 0) << "the sending ended by itself";
+    kill(pid, SIGINT);
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    ASSERT_TRUE(WIFEXITED(raw)) << "killed by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << "Ctrl-C is how this sending ends";
+    EXPECT_EQ(ReadFile(err), note);
 }
 
 TEST_F(ConditionsCli, SendFramesOptionsAreCheckedBeforeTheCardOpens)
