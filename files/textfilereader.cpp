@@ -3,9 +3,11 @@
 // Standard library
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 // System
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora {
 
@@ -14,6 +16,40 @@ namespace {
 constexpr std::size_t kChunk = std::size_t(1) << 20;
 // Limits beyond this are treated as this (a line is then continued by the next call).
 constexpr std::size_t kLargestLimit = std::size_t(1) << 24;
+// What countLinesAhead reads of the file at a time.
+constexpr std::size_t kCountChunk = std::size_t(1) << 16;
+
+// Counts the lines of at least `minLength` characters, line end included, in text fed in
+// pieces.
+class LineCounter {
+public:
+    explicit LineCounter(std::size_t minLength) : minLength_(minLength) {}
+
+    void feed(const char *text, std::size_t size)
+    {
+        const char *end = text + size;
+        while (text != end) {
+            const auto *lf = static_cast<const char *>(std::memchr(text, '\n', std::size_t(end - text)));
+            if (lf == nullptr) {
+                run_ += std::size_t(end - text);
+                return;
+            }
+            run_ += std::size_t(lf - text) + 1;
+            if (run_ >= minLength_)
+                ++count_;
+            run_ = 0;
+            text = lf + 1;
+        }
+    }
+
+    // The last line may lack its line end; it counts as if it had one.
+    std::size_t finish() const { return count_ + (run_ > 0 && run_ + 1 >= minLength_ ? 1 : 0); }
+
+private:
+    std::size_t minLength_;
+    std::size_t run_ = 0;
+    std::size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -118,6 +154,26 @@ bool TextFileReader::readWholeLine(std::size_t limit, std::string_view &line, bo
         if (pos_ == end_)
             return true;
     }
+}
+
+std::size_t TextFileReader::countLinesAhead(std::size_t minLength)
+{
+    LineCounter counter(minLength);
+    counter.feed(buffer_.data() + pos_, end_ - pos_);
+    if (!atEnd_ && file_) {
+        // Read beside the stream, from where it stands, without moving it.
+        const int fd = fileno(file_.get());
+        off_t at = ftello(file_.get());
+        const std::unique_ptr<char[]> chunk(new char[kCountChunk]);
+        while (at >= 0) {
+            const ssize_t got = pread(fd, chunk.get(), kCountChunk, at);
+            if (got <= 0)
+                break;
+            counter.feed(chunk.get(), std::size_t(got));
+            at += got;
+        }
+    }
+    return counter.finish();
 }
 
 bool ReadFileLine(std::string &line, std::size_t limit, TextFileReader &file)

@@ -32,6 +32,10 @@ public:
     // characters is read to its end and dropped (`line` empty, `tooLong` true), so that its
     // rest never passes for a line of its own. False at end of file.
     bool readWholeLine(std::size_t limit, std::string_view &line, bool &tooLong);
+    // How many of the lines still to be read are at least `minLength` characters long (their
+    // line ends counted with them), without reading them: a cheap bound for a reader that
+    // wants to know how many records may follow. A line longer than a read's limit counts once.
+    std::size_t countLinesAhead(std::size_t minLength);
 
 private:
     struct FileCloser {

@@ -204,6 +204,9 @@ TraceReadResult ReadTraceDataFile(TextFileReader &file, TraceRecordSink &sink)
         result.headerOk = false;
         return result;
     }
+    // A line that gives a record holds fifteen tokens and the blanks between them.
+    constexpr std::size_t kShortestRecordLine = 2 * 15;
+    sink.expectRecords(file.countLinesAhead(kShortestRecordLine));
     FrameRecord record;
     bool tooLong = false;
     while (file.readWholeLine(kRecordLineLimit, line, tooLong)) {

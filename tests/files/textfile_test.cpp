@@ -98,6 +98,56 @@ TEST(ReadWholeLine, DropsTheRestOfAnOverLongLineAsPartOfIt)
     }
 }
 
+TEST(CountLinesAhead, CountsTheLinesStillToBeReadWithoutReadingThem)
+{
+    struct Case {
+        std::string text;
+        int linesReadFirst;
+        std::size_t minLength;  // line end included
+        std::size_t lines;
+    } cases[] = {
+        {"", 0, 1, 0},
+        {"ab\ncd\r\n\nlast", 0, 1, 4},
+        {"ab\ncd\r\n\nlast", 0, 3, 3},
+        {"ab\ncd\r\n\nlast", 0, 4, 2},  // "cd" CR LF, and "last" as if it had its line end
+        {"ab\ncd\r\n\nlast", 2, 1, 2},
+        {"ab\ncd\r\n\nlast", 4, 1, 0},
+    };
+    for (const auto &c : cases) {
+        for (const bool fromFile : {false, true}) {
+            SCOPED_TRACE(testing::PrintToString(c.text) + (fromFile ? " file" : " text"));
+            test::TempDir dir;
+            test::WriteWholeFile(dir.file("t.txt"), c.text);
+            TextFileReader reader = fromFile ? TextFileReader(dir.file("t.txt")) : TextFileReader::fromText(c.text);
+            std::string line;
+            for (int i = 0; i < c.linesReadFirst; ++i)
+                ASSERT_TRUE(ReadFileLine(line, kRecordLineLimit, reader));
+            EXPECT_EQ(reader.countLinesAhead(c.minLength), c.lines);
+        }
+    }
+}
+
+TEST(CountLinesAhead, ReachesPastTheBufferAndLeavesTheReadingWhereItWas)
+{
+    test::TempDir dir;
+    std::string text;
+    for (int i = 0; i < 300000; ++i)
+        text += std::to_string(i) + (i % 1000 == 500 ? std::string(3000, 'x') : std::string()) + "\r\n";
+    test::WriteWholeFile(dir.file("long.txt"), text);
+    TextFileReader reader(dir.file("long.txt"));
+    std::string line;
+    ASSERT_TRUE(ReadFileLine(line, kRecordLineLimit, reader));
+    EXPECT_EQ(reader.countLinesAhead(1), 299999u);
+    // The lines "500xxx...", "1500xxx..." to "299500xxx..." are the long ones.
+    EXPECT_EQ(reader.countLinesAhead(3000), 300u);
+    std::string_view view;
+    bool tooLong = false;
+    int i = 1;
+    for (; reader.readWholeLine(kRecordLineLimit, view, tooLong); ++i)
+        ASSERT_EQ(tooLong, i % 1000 == 500) << i;
+    EXPECT_EQ(i, 300000);
+}
+
 TEST(TextFileWriter, BuffersManyWritesOfEverySizeIntoTheSameText)
 {
     // Pieces from one byte to beyond the 64 KiB flush size and the 128 KiB buffer, written and

@@ -196,6 +196,32 @@ TEST(TraceDataFile, AnOverLongLineIsOneLineThatHoldsNoRecord)
     EXPECT_EQ(loaded[1].seq, 1u);
 }
 
+TEST(TraceDataFile, TheSinkIsToldBeforehandHowManyRecordsMayCome)
+{
+    struct ExpectingSink : VectorRecordSink {
+        using VectorRecordSink::VectorRecordSink;
+        void expectRecords(std::size_t count) override
+        {
+            expected.push_back(count);
+            VectorRecordSink::expectRecords(count);
+        }
+        std::vector<std::size_t> expected;
+    };
+    const std::string record = "0 0 0 00001 0000000010 1 N 0123 N 0456 N 0F N 01 N 11 N \r\n";
+    // The header and the short lines cannot give a record and are not counted.
+    test::TempDir dir;
+    test::WriteWholeFile(dir.file("e.ie2"), "TRC2\r\n" + record + "0 0 0 1 1 1 N 1 N 1 N 1 N 0\r\n" +
+                                                record + "junk\r\n" + record + "\r\n");
+    std::vector<FrameRecord> loaded;
+    ExpectingSink sink(loaded);
+    const LoadOutcome outcome = LoadTrace(dir.file("e.ie2"), sink);
+    ASSERT_TRUE(outcome.loaded);
+    EXPECT_EQ(outcome.records, 3u);
+    EXPECT_EQ(outcome.skippedLines, 2u);
+    EXPECT_EQ(sink.expected, std::vector<std::size_t>{3});
+    EXPECT_GE(loaded.capacity(), 3u);
+}
+
 TEST(TraceDataFile, DataEntriesReadAlikeInAnyLayout)
 {
     const std::string head = "0 0 0 1 1 1 N 1 N 1 N 1 N 3 N ";
