@@ -82,7 +82,8 @@ void RunCase(const char *name, const std::vector<std::int32_t> &kinds, double se
     auto fill = [&] {
         for (std::int32_t kind : kinds) {
             while (engine.waiting(kind) < topUp) {
-                engine.print(kind, "line " + std::to_string(++printed) + " of a flood from a macro",
+                ++printed;
+                engine.print(kind, "line " + std::to_string(printed) + " of a flood from a macro",
                              static_cast<std::uint32_t>(printed));
             }
         }

@@ -98,8 +98,9 @@ TEST(DisplayCheck, TheAnalyserWithoutADisplaySaysSoInOneSentence)
         EXPECT_EQ(o.errors.rfind("velmora: ", 0), 0u) << o.errors;
         EXPECT_NE(o.errors.find("xvfb-run"), std::string::npos);
         EXPECT_NE(o.errors.find("velmora-cli"), std::string::npos);
-        if (*display)
+        if (*display) {
             EXPECT_NE(o.errors.find(std::string("\"") + display + "\""), std::string::npos);
+        }
     }
 }
 #endif

@@ -305,7 +305,7 @@ TEST_F(FirstUse, ATraceWindowMessageOpensOverTheTraceWindow)
     ASSERT_TRUE(test::WaitForExposed(p->trace()));
     QString text;
     QPoint centre;
-    auto box = test::WhenModalOpens<QMessageBox>([&](QMessageBox *b) {
+    test::WhenModalOpens<QMessageBox>([&](QMessageBox *b) {
         text = b->text();
         centre = b->frameGeometry().center();
         b->button(QMessageBox::Ok)->click();

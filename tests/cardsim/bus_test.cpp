@@ -428,8 +428,9 @@ TEST(BusLog, KeepsTheMostRecentFramesOldestFirstOnceFull)
     auto check = [](const std::vector<BusFrame> &log) {
         for (std::size_t i = 0; i < log.size(); ++i) {
             SCOPED_TRACE(i);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(log[i].startUs - log[i - 1].startUs, 4000u);
+            }
             const bool first = (log[i].startUs / 4000) % 2 == 0;
             EXPECT_EQ(log[i].from, first ? 0x190 : 0x440);
             const std::vector<std::uint8_t> data =
