@@ -60,6 +60,10 @@ CMacroDlg::CMacroDlg(const Links &links, QWidget *parent)
         connect(button(t.showButtonId), &QPushButton::clicked, this,
                 [this, kind] { showOutputWindow(kind); });
     }
+    for (QWidget *control : findChildren<QWidget *>()) {
+        if (control->window() == this)
+            control->installEventFilter(this);
+    }
     roundTimer_.setSingleShot(true);
     roundTimer_.setInterval(kRoundIntervalMs);
     connect(&roundTimer_, &QTimer::timeout, this, &CMacroDlg::takeOutput);
@@ -211,7 +215,7 @@ void CMacroDlg::showEvent(QShowEvent *event)
     applyControls();
 }
 
-void CMacroDlg::keyPressEvent(QKeyEvent *event)
+bool CMacroDlg::takeVirtualKey(const QKeyEvent *event)
 {
     const int key = event->key();
     std::int32_t number = -1;
@@ -227,12 +231,26 @@ void CMacroDlg::keyPressEvent(QKeyEvent *event)
         number = OSTRIK_KEY_LEFT;
     else if (key == Qt::Key_Right)
         number = OSTRIK_KEY_RIGHT;
-    if (number >= 0 && logic_->executing()) {
-        if (!event->isAutoRepeat())
-            virtualKey(number);
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (number < 0 || !logic_->executing())
+        return false;
+    if (!event->isAutoRepeat())
+        virtualKey(number);
+    return true;
+}
+
+void CMacroDlg::keyPressEvent(QKeyEvent *event)
+{
+    if (!takeVirtualKey(event))
+        QDialog::keyPressEvent(event);
+}
+
+bool CMacroDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    // A control with the keyboard (a button after a click) would use an arrow key to move the
+    // keyboard on; during a run the key goes to the macro instead.
+    if (event->type() == QEvent::KeyPress && takeVirtualKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
 }
 
 void CMacroDlg::hideEvent(QHideEvent *event)

@@ -66,8 +66,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     // While a macro runs, the digit, F1 to F9 and arrow keys of the keyboard work as the
-    // virtual keys of the same names.
+    // virtual keys of the same names, whichever of the window's controls has the keyboard.
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The push button of this window's form with that number.
@@ -78,6 +79,9 @@ private:
     void abort();
     void closeWindow();
     void virtualKey(std::int32_t key);
+    // Hands a keyboard key to the macro as its virtual key; false when it is none or no
+    // macro runs.
+    bool takeVirtualKey(const QKeyEvent *event);
     void showOutputWindow(OutputWindowKind kind);
     void hideOutputWindows();
     // One round of taking the engine's output; the end of a run is handled once its output

@@ -180,6 +180,17 @@ TEST_F(MacroWindowGui, VirtualKeysGoWithTheStateOfTheUpDownRadios)
     QTest::keyClick(window.get(), Qt::Key_Left);
     QTest::keyClick(window.get(), Qt::Key_A);  // not a virtual key
     EXPECT_EQ(engine.calls(), (Calls{"Key 7 0", "Key 18 0", "Key 21 0"}));
+
+    // The same with one of its buttons holding the keyboard, as after a click on an output
+    // window's button: a button would take the arrows to move the keyboard to its neighbour.
+    engine.clearCalls();
+    QWidget *keyWindowButton = control<QAbstractButton>(1033);
+    keyWindowButton->setFocus();
+    for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_3, Qt::Key_F1})
+        QTest::keyClick(window->focusWidget(), key);
+    EXPECT_EQ(engine.calls(),
+              (Calls{"Key 19 0", "Key 20 0", "Key 21 0", "Key 22 0", "Key 3 0", "Key 10 0"}));
+    EXPECT_EQ(window->focusWidget(), keyWindowButton) << "the keyboard stayed put";
     click(1145);
     engine.clearCalls();
     QTest::keyClick(window.get(), Qt::Key_7);
