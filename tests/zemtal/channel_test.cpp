@@ -394,6 +394,50 @@ TEST_F(NotificationLimitTest, DropsAreReportedSparinglyButCountedExactly)
     EXPECT_NE(written.find("VKRELMS"), std::string::npos) << written;
 }
 
+// The caller takes what is queued in one step and then one message at a time; what comes
+// meanwhile follows in order, and the limit counts what the caller has not taken yet.
+TEST_F(ChannelTest, NotificationsPostedWhileTheCallerIsAmidTheQueuedOnesFollowThem)
+{
+    ChannelPtr channel = Create(0, nullptr, 8);
+    ASSERT_TRUE(channel);
+    const auto post = [&](std::int32_t code, std::int32_t number) {
+        std::int32_t m[2] = {code, number};
+        return PostNotification(channel.get(), m, 8);
+    };
+    const auto take = [&](std::int32_t &code, std::int32_t &number) {
+        std::int32_t m[2] = {-1, -1};
+        const int taken = TakeNotification(channel.get(), m, 8);
+        code = m[0];
+        number = m[1];
+        return taken;
+    };
+    std::int32_t number = 0;
+    for (; number < std::int32_t(Limit); ++number)
+        ASSERT_NE(post(1, number), 0);
+    std::int32_t code = 0, got = 0;
+    for (std::int32_t i = 0; i < 10; ++i) {
+        ASSERT_NE(take(code, got), 0);
+        ASSERT_EQ(got, i);
+    }
+    // Room for exactly the ten taken; a status notification is kept beyond it.
+    for (std::int32_t i = 0; i < 10; ++i, ++number)
+        ASSERT_NE(post(1, number), 0) << i;
+    EXPECT_EQ(post(1, -2), 0);
+    EXPECT_EQ(DroppedNotifications(channel.get()), 1u);
+    ASSERT_NE(post(6, number++), 0);
+    for (std::int32_t i = 10; i < number; ++i) {
+        ASSERT_NE(take(code, got), 0) << i;
+        ASSERT_EQ(got, i);
+        ASSERT_EQ(code, i == number - 1 ? 6 : 1);
+    }
+    EXPECT_EQ(take(code, got), 0);
+    EXPECT_EQ(got, -1);
+    // Empty again: the full room is there.
+    for (std::int32_t i = 0; i < std::int32_t(Limit); ++i)
+        ASSERT_NE(post(1, i), 0) << i;
+    EXPECT_EQ(post(1, 0), 0);
+}
+
 // One sender and one receiver per direction, running at the same time.
 TEST(ChannelThreads, ConcurrentSenderAndReceiverKeepOrder)
 {

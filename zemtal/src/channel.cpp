@@ -1,7 +1,10 @@
 // The two-way channel: commands from the caller to the worker thread, notifications from the
 // worker to the caller's window. Each direction is a FIFO of message copies under its own
 // mutex; the wake-up message is posted after the copy is queued and outside the lock, so a
-// receiver woken by it always finds its message.
+// receiver woken by it always finds its message. The caller takes notifications in batches:
+// it moves every queued one to a queue of its own under one lock and takes them from there
+// one by one without it, so the worker, which may post hundreds of thousands a second, seldom
+// finds the lock held.
 
 // Contracts
 #include "zemtal.h"
@@ -33,6 +36,14 @@ struct Direction {
     explicit Direction(std::size_t messageSize) : queue(messageSize) {}
     std::mutex mutex;
     zemtal::MessageQueue queue;
+};
+
+struct NotificationDirection : Direction {
+    explicit NotificationDirection(std::size_t messageSize) : Direction(messageSize), taken(messageSize) {}
+    // The caller's batch, moved out of `queue` in one step; only the caller's thread uses it.
+    zemtal::MessageQueue taken;
+    // Messages in `queue` and `taken` together: what the limit counts.
+    std::atomic<std::size_t> waiting{0};
 };
 
 std::int32_t CodeOf(const void *message)
@@ -69,7 +80,7 @@ struct ZemtalChannel {
     const std::uint32_t messageSize;
     const std::size_t limit;  // messages waiting per direction before refusing or dropping
     Direction commands;
-    Direction notifications;
+    NotificationDirection notifications;
     std::atomic<std::uint64_t> dropped{0};
 };
 
@@ -95,6 +106,18 @@ std::int32_t Take(Direction &direction, void *buffer)
 {
     std::lock_guard lock(direction.mutex);
     return direction.queue.pop(buffer) ? 1 : 0;
+}
+
+std::int32_t TakeFromBatch(NotificationDirection &direction, void *buffer)
+{
+    if (direction.taken.empty()) {
+        std::lock_guard lock(direction.mutex);
+        direction.taken.swap(direction.queue);
+    }
+    if (!direction.taken.pop(buffer))
+        return 0;
+    direction.waiting.fetch_sub(1, std::memory_order_relaxed);
+    return 1;
 }
 
 }  // namespace
@@ -157,23 +180,26 @@ ZEMTAL_EXPORT int32_t PostNotification(ZemtalChannel *channel,
 {
     if (!Usable(channel, message, size))
         return 0;
-    Direction &notifications = channel->notifications;
+    NotificationDirection &notifications = channel->notifications;
+    // Past the limit only frames are dropped: a status notification (capture stopped, sending
+    // ended, card error) changes what the caller shows and must arrive. Only this thread adds
+    // to `waiting`, so it never counts fewer than are waiting.
+    const std::size_t waiting = notifications.waiting.load(std::memory_order_relaxed);
+    if (waiting >= channel->limit && CodeOf(message) == FrameNotification) {
+        const std::uint64_t count = channel->dropped.fetch_add(1) + 1;
+        if (count == 1 || count % DropReportInterval == 0)
+            platform::DebugOutput("zemtal: channel \"%s\": %zu notifications waiting, "
+                                  "frame notification dropped (%llu dropped so far)",
+                                  channel->name.c_str(), waiting,
+                                  static_cast<unsigned long long>(count));
+        return 0;
+    }
     {
         std::lock_guard lock(notifications.mutex);
-        // Past the limit only frames are dropped: a status notification (capture stopped,
-        // sending ended, card error) changes what the caller shows and must arrive.
-        if (notifications.queue.size() >= channel->limit
-            && CodeOf(message) == FrameNotification) {
-            const std::uint64_t count = channel->dropped.fetch_add(1) + 1;
-            if (count == 1 || count % DropReportInterval == 0)
-                platform::DebugOutput("zemtal: channel \"%s\": %zu notifications waiting, "
-                                      "frame notification dropped (%llu dropped so far)",
-                                      channel->name.c_str(), notifications.queue.size(),
-                                      static_cast<unsigned long long>(count));
-            return 0;
-        }
         if (!Push(notifications.queue, message))
             return 0;
+        // Counted before the caller can take it.
+        notifications.waiting.fetch_add(1, std::memory_order_relaxed);
     }
     NotifyWindow *window = channel->notifyWindow;
     if (window != nullptr && window->post != nullptr)
@@ -186,7 +212,7 @@ ZEMTAL_EXPORT int32_t TakeNotification(ZemtalChannel *channel,
 {
     if (!Usable(channel, buffer, size))
         return 0;
-    return Take(channel->notifications, buffer);
+    return TakeFromBatch(channel->notifications, buffer);
 }
 
 ZEMTAL_EXPORT uint64_t DroppedNotifications(

@@ -2,6 +2,7 @@
 
 // Standard library
 #include <cstring>
+#include <utility>
 
 namespace zemtal {
 
@@ -66,6 +67,15 @@ bool MessageQueue::dropNewest()
     --count_;
     releaseIfLarge();
     return true;
+}
+
+void MessageQueue::swap(MessageQueue &other) noexcept
+{
+    std::swap(messageSize_, other.messageSize_);
+    storage_.swap(other.storage_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(head_, other.head_);
+    std::swap(count_, other.count_);
 }
 
 }  // namespace zemtal

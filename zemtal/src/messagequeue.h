@@ -22,6 +22,8 @@ public:
     bool pop(void *buffer);
     // Removes the newest message (the sender's undo of its last push); false when empty.
     bool dropNewest();
+    // Exchanges the contents (and the memory) of two queues of the same message size.
+    void swap(MessageQueue &other) noexcept;
 
 private:
     unsigned char *slot(std::size_t index);
