@@ -17,7 +17,8 @@
 //  4. Free-running capture of 2-byte frames (frames/s through the whole path: simulated card,
 //     worker, event actions, channel, BQ_RecvFrom on a consumer thread) beside the simulated
 //     card read alone the same way (status, value, status, time per field, through the same
-//     driver path), with the start-up actions and with all five actions.
+//     driver path), with the start-up actions and with all five actions. Each start-up capture
+//     is followed at once by the card read alone; the figures are the medians of three pairs.
 //  5. While the worker rests (on the real-time card behind direct ports, through a port layer
 //     that notes the moments): Monitor Start to its first register write, with the worker
 //     sleeping (not monitoring) and resting between polls of an empty buffer; frame end (the
@@ -704,16 +705,28 @@ int main(int argc, char **argv)
         const double freeSeconds = std::max(1.0, seconds / 5);
         const std::vector<std::pair<const char *, std::string>> freeEnv = {
             {"BRONDEL_CARD", "sim"}, {"BRONDEL_SIM_CLOCK", "free"}, {"BRONDEL_SCENARIO", frames2}};
-        PostCounter freePosts, fivePosts;
-        const Capture freeRun = RunCapture({freeEnv, 1, 4000, false, false, freeSeconds}, freePosts);
+        // On a shared machine the processor time a run gets changes from second to second, so
+        // each capture is set against the card read alone right after it, and the medians of
+        // three such pairs are the figures.
+        std::vector<double> rates, alones, ratios;
+        for (int round = 0; round < 3; ++round) {
+            PostCounter freePosts;
+            const Capture freeRun = RunCapture({freeEnv, 1, 4000, false, false, freeSeconds}, freePosts);
+            const double alone = CardReadAlone(frames2, freeSeconds);
+            rates.push_back(freeRun.rate());
+            alones.push_back(alone);
+            ratios.push_back(alone > 0 ? freeRun.rate() / alone : 0);
+        }
+        PostCounter fivePosts;
         const Capture fiveRun = RunCapture({freeEnv, 1, 4000, true, false, freeSeconds}, fivePosts);
-        const double alone = CardReadAlone(frames2, freeSeconds);
-        rows.push_back({"Free-running capture, 2 bytes, start-up / five actions",
-                        Format("%.0f / ", freeRun.rate()) + Format("%.0f frames/s", fiveRun.rate()),
-                        ">= 447000", freeRun.rate() >= 447000});
-        rows.push_back({"  against the simulated card read alone",
-                        Format("%.0f frames/s (%.2f)", alone, alone > 0 ? freeRun.rate() / alone : 0),
-                        ">= 0.50 of it", alone > 0 && freeRun.rate() >= 0.5 * alone});
+        const double rate = Median(rates), alone = Median(alones), ratio = Median(ratios);
+        rows.push_back({"Free-running capture, 2 bytes, start-up (median of 3) / five actions",
+                        Format("%.0f / ", rate) + Format("%.0f frames/s", fiveRun.rate()),
+                        ">= 447000", rate >= 447000});
+        rows.push_back({"  against the simulated card read alone (median of 3 pairs)",
+                        Format("%.0f frames/s (%.2f; ", alone, ratio) +
+                            Format("%.2f %.2f ", ratios[0], ratios[1]) + Format("%.2f)", ratios[2]),
+                        ">= 0.50 of it", ratio >= 0.5});
     }
 
     // 3. The highest speed-up of a saturated mode-2 bus.
