@@ -155,11 +155,7 @@ int RunCapture(const Arguments &args)
         std::fprintf(stderr, "velmora-cli capture: the card library refused Monitor Start\n");
         return kExitCardFailure;
     }
-    std::optional<CardRunner::Clock::time_point> deadline;
-    if (settings.seconds)
-        deadline = CardRunner::Clock::now() +
-                   std::chrono::duration_cast<CardRunner::Clock::duration>(
-                       std::chrono::duration<double>(*settings.seconds));
+    const auto deadline = CardRunner::DeadlineAfter(settings.seconds);
 
     int status = kExitOk;
     bool sessionOver = false;

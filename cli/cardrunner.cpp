@@ -59,6 +59,13 @@ void CardRunner::collectPosts()
         pending_ += count;
 }
 
+std::optional<CardRunner::Clock::time_point> CardRunner::DeadlineAfter(std::optional<double> seconds)
+{
+    if (!seconds)
+        return std::nullopt;
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*seconds));
+}
+
 CardRunner::Wake CardRunner::wait(std::optional<Clock::time_point> deadline)
 {
     for (;;) {

@@ -41,6 +41,8 @@ public:
     // notifications come before the deadline: a caller whose notifications may keep coming
     // looks at the time itself after each.
     Wake wait(std::optional<Clock::time_point> deadline);
+    // The deadline `seconds` (fractions allowed) from now; none without a time limit.
+    static std::optional<Clock::time_point> DeadlineAfter(std::optional<double> seconds);
     bool interrupted() const { return interrupt_ && interrupt_->raised(); }
 
     // True when a posted notification has not been received yet (wait would return at once).

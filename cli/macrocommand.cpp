@@ -214,11 +214,7 @@ int RunMacro(const Arguments &args)
         SetVirtualKey(engine, key, 0);
 
     MacroOutputPrinter printer(stdout, stderr, settings.times);
-    std::optional<CardRunner::Clock::time_point> deadline;
-    if (settings.seconds)
-        deadline = CardRunner::Clock::now() +
-                   std::chrono::duration_cast<CardRunner::Clock::duration>(
-                       std::chrono::duration<double>(*settings.seconds));
+    const auto deadline = CardRunner::DeadlineAfter(settings.seconds);
     int status = kExitOk;
     bool sessionOver = false;
     for (;;) {
