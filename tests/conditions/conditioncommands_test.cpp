@@ -16,15 +16,15 @@
 #include "conditionprofile.h"
 #include "settingsdialoglogic.h"
 #include "storedconditions.h"
-#include "support/conditionfolder.h"
 #include "support/fakefilechooser.h"
 #include "support/fakes.h"
+#include "support/tempdir.h"
 #include "triggerpagelogic.h"
 
 namespace velmora {
 namespace {
 
-using test::ConditionFolder;
+using test::TempDir;
 using test::FakeCard;
 using test::FakeFileChooser;
 using test::MapProfile;
@@ -61,7 +61,7 @@ protected:
         return l;
     }
 
-    ConditionFolder folder;
+    TempDir folder;
     MapProfile profile;
     FakeCard fake;
     CardFunctions functions = fake.functions();
@@ -356,7 +356,7 @@ protected:
         card.CardHandle = FakeCard::handle();
     }
 
-    ConditionFolder folder;
+    TempDir folder;
     MapProfile profile;
     FakeCard fake;
     CardFunctions functions = fake.functions();

@@ -9,13 +9,13 @@
 #include "conditionprofile.h"
 #include "conditionpush.h"
 #include "storedconditions.h"
-#include "support/conditionfolder.h"
 #include "support/fakes.h"
+#include "support/tempdir.h"
 
 namespace velmora {
 namespace {
 
-using test::ConditionFolder;
+using test::TempDir;
 using test::FakeCard;
 using test::MapProfile;
 
@@ -29,7 +29,7 @@ protected:
         return link;
     }
 
-    ConditionFolder folder;
+    TempDir folder;
     MapProfile profile;
     FakeCard fake;
     CardFunctions functions = fake.functions();

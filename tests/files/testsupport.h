@@ -24,6 +24,8 @@
 #include "tracerecordsink.h"
 #include "tracerecordsource.h"
 
+#include "support/tempdir.h"
+
 namespace velmora::test {
 
 // A record as the capture makes it: blank marks, the given head and data bytes.
@@ -70,43 +72,6 @@ inline void ExpectSameFields(const FrameRecord &expected, const FrameRecord &act
         EXPECT_EQ(actual.data[i], expected.data[i]) << "data " << i;
         EXPECT_EQ(actual.dataMark[i], expected.dataMark[i]) << "mark " << i;
     }
-}
-
-// A fresh folder of its own (several runs of a test at once never share one), removed with
-// its contents at the end of the test.
-class TempDir {
-public:
-    TempDir()
-    {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("velmora-files-") + info->test_suite_name() + "-" + info->name();
-        for (char &c : name) {
-            if (c == '/')
-                c = '_';
-        }
-        std::string pattern = (std::filesystem::temp_directory_path() / name).string() + "-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "cannot create a folder like " << pattern;
-        path_ = pattern;
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string &name) const { return (path_ / name).string(); }
-    const std::filesystem::path &path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline std::string ReadWholeFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteWholeFile(const std::string &path, const std::string &text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
 }
 
 // Runs `body` in a child process whose files cannot grow beyond `bytes`, as on a full disk
