@@ -3,12 +3,6 @@
 #include <string>
 #include <vector>
 
-// System
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "conditioncommands.h"
@@ -18,6 +12,7 @@
 #include "storedconditions.h"
 #include "support/fakefilechooser.h"
 #include "support/fakes.h"
+#include "support/fulldisk.h"
 #include "support/tempdir.h"
 #include "triggerpagelogic.h"
 
@@ -293,19 +288,12 @@ TEST_F(ConditionCommandsTest, SaveSetsTheExtensionAndReportsAFileThatCannotBeWri
 
 TEST_F(ConditionCommandsTest, ASaveThatRunsOutOfRoomSaysSo)
 {
-    // The file size limit stands for a full disk; the child reports what was shown.
-    const pid_t child = fork();
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{200, 200};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    // The child reports what was shown.
+    EXPECT_TRUE(test::RunOnAFullDisk(200, [&] {
         files.answer(folder.file("full"));
         fileCommands.saveFrames();
-        _exit(messages.texts() == std::vector<std::string>{"File write error!!"} ? 0 : 1);
-    }
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return messages.texts() == std::vector<std::string>{"File write error!!"};
+    }));
     EXPECT_FALSE(std::filesystem::exists(folder.file("full.frd")));
 }
 

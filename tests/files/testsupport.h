@@ -2,20 +2,14 @@
 #pragma once
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +18,7 @@
 #include "tracerecordsink.h"
 #include "tracerecordsource.h"
 
+#include "support/fulldisk.h"
 #include "support/tempdir.h"
 
 namespace velmora::test {
@@ -72,23 +67,6 @@ inline void ExpectSameFields(const FrameRecord &expected, const FrameRecord &act
         EXPECT_EQ(actual.data[i], expected.data[i]) << "data " << i;
         EXPECT_EQ(actual.dataMark[i], expected.dataMark[i]) << "mark " << i;
     }
-}
-
-// Runs `body` in a child process whose files cannot grow beyond `bytes`, as on a full disk
-// (a write beyond the limit fails with EFBIG), and returns what `body` returned.
-inline bool RunOnAFullDisk(std::size_t bytes, const std::function<bool()> &body)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, bytes};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The names in a folder, sorted.
