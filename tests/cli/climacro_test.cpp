@@ -2,66 +2,25 @@
 // they are written for, the exit statuses, and where each kind of output goes. The bus runs
 // on the real-time clock here, as the macros' own times do.
 
-#include "../support/testtime.h"
 #include <gtest/gtest.h>
 
 // Standard library
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 // System
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-extern char **environ;
+#include "support/cliprocess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string &text)
-{
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-std::string ReadFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using namespace velmora::clitest;
 
 const fs::path kSource = VELMORA_SOURCE_DIR;
 
@@ -84,14 +43,7 @@ protected:
                               " --card sim --scenario " + Quote(kSource / "scenarios" / scenario);
         for (const std::string &arg : args)
             command += ' ' + Quote(arg);
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        command += " >" + Quote(out) + " 2>" + Quote(err);
-        Result result;
-        const int raw = std::system(command.c_str());
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = ReadFile(out);
-        result.err = ReadFile(err);
-        return result;
+        return RunCommand(command, dir_);
     }
 
     std::string example(const char *name) const { return kSource / "macros" / name; }
@@ -239,26 +191,13 @@ TEST_F(CliMacro, APrintFloodEndsAndAccountsForEveryLine)
 TEST_F(CliMacro, CtrlCAbortsTheMacro)
 {
     const std::string out = (dir_ / "stdout").string();
-    std::vector<std::string> args = {VELMORA_CLI_PATH, "macro",
-                                     write("print('running')\nwhile true do sleep(10) end\n"),
-                                     "--card", "sim"};
-    std::vector<char *> argv;
-    for (std::string &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    const auto giveUp =
-        std::chrono::steady_clock::now() + velmoratest::Scaled(std::chrono::seconds(10));
-    while (ReadFile(out) != "running\n" && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    kill(pid, SIGINT);
-    int raw = 0;
-    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    const pid_t pid = Spawn({VELMORA_CLI_PATH, "macro",
+                             write("print('running')\nwhile true do sleep(10) end\n"), "--card", "sim"},
+                            1, out);
+    ASSERT_GT(pid, 0);
+    WaitUntil([&] { return ReadFile(out) == "running\n"; }, std::chrono::seconds(10));
+    const int raw = InterruptAndWait(pid);
+    ASSERT_NE(raw, -1);
     ASSERT_TRUE(WIFEXITED(raw)) << "killed by signal " << WTERMSIG(raw);
     EXPECT_EQ(WEXITSTATUS(raw), 130);
     EXPECT_EQ(ReadFile(out), "running\n");

@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../support/testtime.h"
+#include "support/cliprocess.h"
 
 // System
 #include <fcntl.h>
@@ -29,41 +29,7 @@ extern char **environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string &text)
-{
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-std::string ReadFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using namespace velmora::clitest;
 
 // The frame text line: seq, time, broadcast, master, slave, control, length, data entries,
 // each field followed by its mark.
@@ -87,14 +53,7 @@ protected:
         std::string command = shell + Quote(VELMORA_CLI_PATH);
         for (const std::string &arg : args)
             command += ' ' + Quote(arg);
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        command += " >" + Quote(out) + " 2>" + Quote(err);
-        Result result;
-        const int raw = std::system(command.c_str());
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = ReadFile(out);
-        result.err = ReadFile(err);
-        return result;
+        return RunCommand(command, dir_);
     }
 
     fs::path dir_;
@@ -403,24 +362,12 @@ TEST_F(CliProgram, SendWithNoOrEmptyDataSendsAFrameWithoutData)
 TEST_F(CliProgram, CtrlCStopsACaptureCleanly)
 {
     const std::string out = (dir_ / "stdout").string();
-    std::vector<std::string> args = {VELMORA_CLI_PATH, "capture", "--card", "sim"};
-    std::vector<char *> argv;
-    for (std::string &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = Spawn({VELMORA_CLI_PATH, "capture", "--card", "sim"}, 1, out);
+    ASSERT_GT(pid, 0);
     // Wait until five frames came, then interrupt.
-    const auto give_up = std::chrono::steady_clock::now() + velmoratest::Scaled(std::chrono::seconds(30));
-    while (Lines(ReadFile(out)).size() < 5 && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    kill(pid, SIGINT);
-    int raw = 0;
-    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    WaitUntil([&] { return Lines(ReadFile(out)).size() >= 5; }, std::chrono::seconds(30));
+    const int raw = InterruptAndWait(pid);
+    ASSERT_NE(raw, -1);
     ASSERT_TRUE(WIFEXITED(raw)) << "killed by signal " << WTERMSIG(raw);
     EXPECT_EQ(WEXITSTATUS(raw), 0);
     const auto lines = Lines(ReadFile(out));

@@ -6,65 +6,29 @@
 
 // Standard library
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 // System
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "eventpagelogic.h"
 #include "iniprofile.h"
 #include "storedconditions.h"
+#include "support/cliprocess.h"
 #include "support/fakes.h"
-#include "support/testtime.h"
 #include "triggerpagelogic.h"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace clitest;
 
 const fs::path kExamples = fs::path(VELMORA_SCENARIOS) / "conditions";
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string &text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // The frame line's master and slave: "SSSSS TTTTTTTTTT B MMMm SSSs ...".
 std::string Addresses(const std::string &line)
@@ -98,14 +62,7 @@ protected:
         std::string command = Quote(VELMORA_CLI_PATH);
         for (const std::string &arg : args)
             command += ' ' + Quote(arg);
-        const fs::path out = home_ / "stdout", err = home_ / "stderr";
-        command += " >" + Quote(out) + " 2>" + Quote(err);
-        Result result;
-        const int raw = std::system(command.c_str());
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = ReadFile(out);
-        result.err = ReadFile(err);
-        return result;
+        return RunCommand(command, home_);
     }
 
     Result capture(std::vector<std::string> extra, const char *frames = "12") const
@@ -284,26 +241,15 @@ TEST_F(ConditionsCli, AStoredFrameWithoutACountSaysItRunsUntilCtrlC)
     const fs::path file = home_ / "endless.frd";
     std::ofstream(file, std::ios::binary) << "FRD2\r\n2 50 0 1 111 178 F 02 41 01 \r\n";
     const std::string err = (home_ / "stderr").string();
-    std::vector<std::string> args = {VELMORA_CLI_PATH, "send", "--card", "sim", "--frames",
-                                     file.string(), "--slot", "C"};
-    std::vector<char *> argv;
-    for (std::string &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid =
+        Spawn({VELMORA_CLI_PATH, "send", "--card", "sim", "--frames", file.string(), "--slot", "C"}, 2, err);
+    ASSERT_GT(pid, 0);
     const std::string note = "velmora-cli send: frame C goes out every 50 ms until Ctrl-C (its count is 0)\n";
-    const auto giveUp = std::chrono::steady_clock::now() + velmoratest::Scaled(std::chrono::seconds(30));
-    while (ReadFile(err).find(note) == std::string::npos && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitUntil([&] { return ReadFile(err).find(note) != std::string::npos; }, std::chrono::seconds(30));
     int raw = 0;
     EXPECT_EQ(waitpid(pid, &raw, WNOHANG), 0) << "the sending ended by itself";
-    kill(pid, SIGINT);
-    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    raw = InterruptAndWait(pid);
+    ASSERT_NE(raw, -1);
     ASSERT_TRUE(WIFEXITED(raw)) << "killed by signal " << WTERMSIG(raw);
     EXPECT_EQ(WEXITSTATUS(raw), 0) << "Ctrl-C is how this sending ends";
     EXPECT_EQ(ReadFile(err), note);
