@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "framefont.h"
+#include "painterdrawcontext.h"
 
 namespace velmora {
 
@@ -32,12 +33,13 @@ public:
 
 private:
     static RecordingDrawContext *self(void *c) { return static_cast<RecordingDrawContext *>(c); }
-    // Windows colour reference 0x00BBGGRR.
-    static QColor colorOf(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
     static void setBackgroundMode(void *c, std::int32_t mode) { self(c)->opaque_ = mode == BQ_BKMODE_OPAQUE; }
-    static void setBackgroundColor(void *c, std::uint32_t color) { self(c)->background_ = colorOf(color); }
-    static void setTextColor(void *c, std::uint32_t color) { self(c)->pen_ = colorOf(color); }
+    static void setBackgroundColor(void *c, std::uint32_t color)
+    {
+        self(c)->background_ = PainterDrawContext::colorOf(color);
+    }
+    static void setTextColor(void *c, std::uint32_t color) { self(c)->pen_ = PainterDrawContext::colorOf(color); }
     static std::int32_t setMapMode(void *c, std::int32_t mode)
     {
         // Only the text mode (one unit per pixel) is used; the painter draws in pixels.
