@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -345,20 +346,16 @@ struct PaintFigures {
     int inked = 0;       // pixels that are not white
 };
 
-PaintFigures PaintIntoImage(ShownTrace &shown, int repeats)
+// Times `paint` once while no line is built yet, then `repeats` times more (the median).
+PaintFigures TimePaints(ShownTrace &shown, int repeats, const std::function<void()> &paint)
 {
-    QWidget *viewport = shown.view.viewport();
-    QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<double> times;
     PaintFigures f;
     shown.view.setDrawFrameText(&CountingDraw);  // no line built yet
     for (int i = 0; i <= repeats; ++i) {
         g_linesDrawn = 0;
         const Clock::time_point start = Clock::now();
-        {
-            QPainter painter(&image);
-            shown.view.paintRows(painter, viewport->rect());
-        }
+        paint();
         const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
         if (i == 0) {
             f.firstUs = us;
@@ -368,6 +365,17 @@ PaintFigures PaintIntoImage(ShownTrace &shown, int repeats)
         }
     }
     f.us = MedianMicroseconds(times);
+    return f;
+}
+
+PaintFigures PaintIntoImage(ShownTrace &shown, int repeats)
+{
+    QWidget *viewport = shown.view.viewport();
+    QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+    PaintFigures f = TimePaints(shown, repeats, [&] {
+        QPainter painter(&image);
+        shown.view.paintRows(painter, viewport->rect());
+    });
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
@@ -378,23 +386,7 @@ PaintFigures PaintIntoImage(ShownTrace &shown, int repeats)
 PaintFigures RepaintShown(ShownTrace &shown, int repeats)
 {
     QWidget *viewport = shown.view.viewport();
-    std::vector<double> times;
-    PaintFigures f;
-    shown.view.setDrawFrameText(&CountingDraw);
-    for (int i = 0; i <= repeats; ++i) {
-        g_linesDrawn = 0;
-        const Clock::time_point start = Clock::now();
-        viewport->repaint();
-        const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-        if (i == 0) {
-            f.firstUs = us;
-            f.lines = g_linesDrawn;
-        } else {
-            times.push_back(us);
-        }
-    }
-    f.us = MedianMicroseconds(times);
-    return f;
+    return TimePaints(shown, repeats, [viewport] { viewport->repaint(); });
 }
 
 void PrintPaintRow(const char *how, const ShownTrace &shown, int records, int dataBytes,
