@@ -146,20 +146,19 @@ void RestAfterPass(Worker &worker)
     // holds one frame, so while sending or in macro mode the rest stays at one.
     if (worker.quietPasses < kQuietPassesBeforeLongRest)
         ++worker.quietPasses;
+    // Where the worker does not rest it goes straight on without yielding: on a crowded
+    // processor a yield gives the rest of the time slice away, so the chip's one received
+    // frame is overwritten, and a card whose time moves only as it is polled crawls.
     const bool chipWatched = worker.sending || macro;
     if (chipWatched && worker.chipFrameSeen &&
-        CardTickCount() - worker.lastChipFrame <= kChipBusyWindowMs) {
-        platform::YieldThread();
+        CardTickCount() - worker.lastChipFrame <= kChipBusyWindowMs)
         return;
-    }
     const std::uint32_t restMs =
         !chipWatched && worker.quietPasses >= kQuietPassesBeforeLongRest ? kCardLongRestMs
                                                                          : kCardRestMs;
     const std::uint32_t restUs = CardRestUs(restMs);
-    if (restUs == 0) {
-        platform::YieldThread();
+    if (restUs == 0)
         return;
-    }
     platform::WaitForThreadMessage(kFirstWorkerMessage, kLastWorkerMessage, restUs);
 }
 

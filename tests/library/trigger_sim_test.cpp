@@ -586,9 +586,13 @@ TEST(TriggersOnSimulatedCard, NoiseInjectionIsCapturedAsAParityError)
         if (c.arming != Arming::Never) {
             EXPECT_NE(seen.find(c.disturbed), std::string::npos) << "nothing was disturbed";
         }
+        // The bus goes on while the test looks: only the frames up to the last one captured
+        // count.
         std::size_t disturbedOnBus = 0;
-        for (const cardsim::BusFrame &f : log)
-            disturbedOnBus += f.disturbed ? 1 : 0;
+        for (const cardsim::BusFrame &f : log) {
+            if (static_cast<std::uint32_t>(f.startUs) <= frames.back().time)
+                disturbedOnBus += f.disturbed ? 1 : 0;
+        }
         EXPECT_EQ(disturbedOnBus, static_cast<std::size_t>(
                                       std::count(seen.begin(), seen.end(), c.disturbed)) *
                                       (c.arming == Arming::Never ? 0 : 1));
