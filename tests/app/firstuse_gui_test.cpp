@@ -20,6 +20,7 @@
 #include "ctracedlg.h"
 #include "cversiondlg.h"
 #include "support/programdriver.h"
+#include "support/tracewindowids.h"
 
 namespace velmora {
 namespace {
@@ -31,14 +32,7 @@ using test::ProgramGui;
 using test::WaitFor;
 using test::WhenModal;
 
-constexpr int kMonitorStart = 1019;
-constexpr int kMonitorStop = 1020;
-constexpr int kFrameStart = 1021;
-constexpr int kFrameStop = 1022;
-constexpr int kJump = 1000;
-constexpr int kFind = 1002;
-constexpr int kFrameBox = 1013;
-constexpr int kSummary = 1008;
+using namespace test::tracewindow;
 
 // Types `text` and presses Enter wherever the keyboard is.
 void TypeAndEnter(const QString &text)

@@ -25,6 +25,7 @@
 #include "cjumpdlg.h"
 #include "support/fakefilechooser.h"
 #include "support/programdriver.h"
+#include "support/tracewindowids.h"
 #include "tracelistview.h"
 
 namespace velmora {
@@ -38,12 +39,7 @@ using test::ProgramGui;
 using test::WaitFor;
 using test::WhenModal;
 
-constexpr int kMonitorStart = 1019;
-constexpr int kMonitorStop = 1020;
-constexpr int kJump = 1000;
-constexpr int kFind = 1002;
-constexpr int kAutoScroll = 1012;
-constexpr int kTraceView = 1001;
+using namespace test::tracewindow;
 
 std::string ReadWhole(const std::string &path)
 {
