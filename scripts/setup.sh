@@ -7,12 +7,17 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   liblua5.4-dev
+  # the waveform module's sigrok session files (zip) and the statistics window's plots
+  libzip-dev qt6-charts-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool xauth
   # the fuzz targets: clang with libFuzzer and the sanitizers' runtime
   clang libclang-rt-14-dev
   # the dialogs' Japanese texts and full-width signs (the version caption, the hints' tilde)
   fonts-ipafont-gothic
+  # real tools the tests hand our files to: sigrok-cli (waveforms), tshark (the pcapng
+  # dissector), Debian's Python with pandas (CSV)
+  sigrok-cli tshark python3 python3-pandas
 )
 
 missing=()
