@@ -159,35 +159,27 @@ int RunCapture(const Arguments &args)
 
     int status = kExitOk;
     bool sessionOver = false;
-    bool running = true;
-    while (running && runner.wait(deadline) == CardRunner::Wake::Notification) {
-        switch (HandleNotification(runner, &recorder)) {
+    HandleNotificationsUntil(runner, &recorder, deadline, [&](NotificationResult result) {
+        switch (result) {
         case NotificationResult::Continue:
         case NotificationResult::SendingEnded:
-            break;
+            return true;
         case NotificationResult::LimitReached:
-            running = false;
-            break;
+            return false;
         case NotificationResult::CaptureStopped:
             status = kExitCaptureCut;
-            running = false;
-            break;
+            return false;
         case NotificationResult::SinkFailed:
             if (!sink->error().empty())
                 status = kExitFileFailure;
-            running = false;
-            break;
+            return false;
         case NotificationResult::Fatal:
             status = kExitCardFailure;
             sessionOver = true;
-            running = false;
-            break;
+            return false;
         }
-        // Frames that keep coming faster than they are handled never let the wait see the
-        // time limit: look at it after each one.
-        if (deadline && CardRunner::Clock::now() >= *deadline)
-            running = false;
-    }
+        return false;
+    });
     if (!sessionOver)
         BQ_MonStop(runner.session());
     runner.close();

@@ -45,4 +45,20 @@ NotificationResult HandleNotification(CardRunner &runner, CaptureRecorder *recor
     return NotificationResult::Fatal;
 }
 
+NotificationLoopEnd HandleNotificationsUntil(
+    CardRunner &runner, CaptureRecorder *recorder,
+    const std::optional<CardRunner::Clock::time_point> &deadline,
+    const std::function<bool(NotificationResult)> &onResult)
+{
+    for (;;) {
+        const CardRunner::Wake wake = runner.wait(deadline);
+        if (wake == CardRunner::Wake::Deadline || (deadline && CardRunner::Clock::now() >= *deadline))
+            return NotificationLoopEnd::Deadline;
+        if (wake == CardRunner::Wake::Interrupted)
+            return NotificationLoopEnd::Interrupted;
+        if (!onResult(HandleNotification(runner, recorder)))
+            return NotificationLoopEnd::Stopped;
+    }
+}
+
 }  // namespace velmora::cli

@@ -2,6 +2,10 @@
 // notification of the library is handled as the analyser handles it.
 #pragma once
 
+// Standard library
+#include <functional>
+#include <optional>
+
 // Card library
 #include "brondel.h"
 
@@ -26,5 +30,20 @@ enum class NotificationResult {
 // Takes one posted notification and acts on it. Frames go to `recorder`; without one
 // (monitoring is off) they are fetched and dropped.
 NotificationResult HandleNotification(CardRunner &runner, CaptureRecorder *recorder);
+
+enum class NotificationLoopEnd {
+    Stopped,      // the caller's function asked to stop
+    Interrupted,  // Ctrl-C
+    Deadline,     // the deadline passed
+};
+
+// Waits for the card's notifications and handles each (HandleNotification), handing its
+// result to `onResult`, which returns false to stop. The deadline is read afresh before each
+// notification, so `onResult` may set or move it; frames that keep coming faster than they
+// are handled never let the wait see it, so the time is looked at after each wake-up too.
+NotificationLoopEnd HandleNotificationsUntil(
+    CardRunner &runner, CaptureRecorder *recorder,
+    const std::optional<CardRunner::Clock::time_point> &deadline,
+    const std::function<bool(NotificationResult)> &onResult);
 
 }  // namespace velmora::cli

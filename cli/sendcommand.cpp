@@ -219,51 +219,44 @@ int RunSend(const Arguments &args)
     bool monitoring = settings.capture;
     bool sessionOver = false;
     std::optional<CardRunner::Clock::time_point> deadline;
-    for (bool running = true; running;) {
-        const CardRunner::Wake wake = runner.wait(deadline);
-        // The capture's tail ends even while frames keep coming.
-        if (wake == CardRunner::Wake::Deadline || (deadline && CardRunner::Clock::now() >= *deadline))
-            break;
-        if (wake == CardRunner::Wake::Interrupted) {
-            // Repeating until Ctrl-C is what --count 0 asks for.
-            if (!sendingEnded && settings.count != 0)
-                status = kExitInterrupted;
-            break;
-        }
-        switch (HandleNotification(runner, recorder.get())) {
-        case NotificationResult::Continue:
-        case NotificationResult::LimitReached:
-            break;
-        case NotificationResult::SendingEnded:
-            sendingEnded = true;
-            if (!settings.capture)
-                running = false;
-            else
+    const NotificationLoopEnd end =
+        HandleNotificationsUntil(runner, recorder.get(), deadline, [&](NotificationResult result) {
+            switch (result) {
+            case NotificationResult::Continue:
+            case NotificationResult::LimitReached:
+                return true;
+            case NotificationResult::SendingEnded:
+                sendingEnded = true;
+                if (!settings.capture)
+                    return false;
+                // The frames still on the bus are shown for a moment; the tail ends even
+                // while frames keep coming.
                 deadline = CardRunner::Clock::now() + kCaptureTail;
-            break;
-        case NotificationResult::CaptureStopped:
-            // Without monitoring the card restarts and sending goes on; with it, the
-            // capture has stopped, and sending stops with it as in the trace window.
-            if (monitoring) {
+                return true;
+            case NotificationResult::CaptureStopped:
+                // Without monitoring the card restarts and sending goes on; with it, the
+                // capture has stopped, and sending stops with it as in the trace window.
+                if (!monitoring)
+                    return true;
                 monitoring = false;
                 status = kExitCaptureCut;
-                running = false;
+                return false;
+            case NotificationResult::SinkFailed:
+                if (!sink.error().empty()) {
+                    std::fprintf(stderr, "velmora-cli send: %s\n", sink.error().c_str());
+                    status = kExitFileFailure;
+                }
+                return false;
+            case NotificationResult::Fatal:
+                status = kExitCardFailure;
+                sessionOver = true;
+                return false;
             }
-            break;
-        case NotificationResult::SinkFailed:
-            if (!sink.error().empty()) {
-                std::fprintf(stderr, "velmora-cli send: %s\n", sink.error().c_str());
-                status = kExitFileFailure;
-            }
-            running = false;
-            break;
-        case NotificationResult::Fatal:
-            status = kExitCardFailure;
-            sessionOver = true;
-            running = false;
-            break;
-        }
-    }
+            return false;
+        });
+    // Repeating until Ctrl-C is what --count 0 asks for.
+    if (end == NotificationLoopEnd::Interrupted && !sendingEnded && settings.count != 0)
+        status = kExitInterrupted;
     if (!sessionOver) {
         if (!sendingEnded)
             BQ_FrameStop(session);
