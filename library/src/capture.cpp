@@ -6,7 +6,7 @@
 #include "events.h"
 #include "port.h"
 #include "transmit.h"
-#include "worker.h"
+#include "workerstate.h"
 
 // Platform
 #include "platform/clock.h"
@@ -261,9 +261,9 @@ void RestartCapture(Worker &worker)
 {
     CardSession &session = worker.session;
     CardStop(session.mode);
-    worker.heldField.held = false;
+    worker.capture.heldField.held = false;
     CardRun(session.mode);
-    LoadNoiseValues(worker.noiseFrame);
+    LoadNoiseValues(worker.capture.noiseFrame);
     WriteTriggerRegister(session.triggerRegister);
 }
 
@@ -273,7 +273,7 @@ void RecoverCard(Worker &worker)
 {
     CardSession &session = worker.session;
     RestartCapture(worker);
-    if (session.macroMode.load(std::memory_order_relaxed) == 1 || worker.sending) {
+    if (session.macroMode.load(std::memory_order_relaxed) == 1 || worker.send.sending) {
         ReleaseChip();
         InitChip(OwnMasterAddress(), session.mode);
     }
@@ -284,37 +284,37 @@ void EvaluateFrame(Worker &worker)
     CardSession &session = worker.session;
     FrameRecord &record = worker.record();
     bool passed = false;
-    if (worker.windowState == kWindowWaitingForStart &&
+    if (worker.capture.windowState == kWindowWaitingForStart &&
         ActionFires(session, kActionMonitorStart, record))
-        worker.windowState = kWindowPassing;
+        worker.capture.windowState = kWindowPassing;
     // A separate step: the frame that opens the window is tested for Monitor Stop too, so it
     // can close the window at once and it counts towards Monitor Stop's AND and sequence.
-    if (worker.windowState == kWindowPassing) {
+    if (worker.capture.windowState == kWindowPassing) {
         passed = true;
         if (ActionFires(session, kActionMonitorStop, record))
-            worker.windowState = kWindowWaitingForStart;
+            worker.capture.windowState = kWindowWaitingForStart;
     }
     record.highlight = 0;
     if (ActionFires(session, kActionHighlight, record))
         record.highlight = 1;
     if (ActionFires(session, kActionNoise, record))
-        ArmNoisePoint(worker.noiseFrame);
+        ArmNoisePoint(worker.capture.noiseFrame);
     if (ActionFires(session, kActionQualify, record) || passed)
         Notify(worker, BQ_NOTE_FRAME);
 }
 
 bool CapturePass(Worker &worker)
 {
-    if (!worker.monitoring || (!worker.heldField.held && !FieldAvailable()))
+    if (!worker.capture.monitoring || (!worker.capture.heldField.held && !FieldAvailable()))
         return true;
-    worker.busyPass = true;
-    switch (AssembleFrame(worker.record(), worker.heldField)) {
+    worker.rest.busyPass = true;
+    switch (AssembleFrame(worker.record(), worker.capture.heldField)) {
     case kAssemblyFailed:
         return false;
     case kAssemblyOverflow:
         Notify(worker, BQ_NOTE_OVERFLOW);
         RecoverCard(worker);
-        worker.monitoring = false;
+        worker.capture.monitoring = false;
         return true;
     case kAssemblyOutOfStep:
         return true;
@@ -328,29 +328,29 @@ bool HandleMonitorStart(Worker &worker)
 {
     CardSession &session = worker.session;
     RestartCapture(worker);
-    worker.monitoring = true;
-    worker.windowState = kWindowWaitingForStart;
+    worker.capture.monitoring = true;
+    worker.capture.windowState = kWindowWaitingForStart;
     ClearActionState(session);
     ClearNoisePoint();
     const EventAction &noise = session.actions[kActionNoise];
     if (noise.enable == 1 && noise.event[0] == kSlotEmpty && noise.event[1] == kSlotEmpty &&
         noise.event[2] == kSlotEmpty && noise.event[3] == kSlotEmpty)
-        ArmNoisePoint(worker.noiseFrame);
+        ArmNoisePoint(worker.capture.noiseFrame);
     return true;
 }
 
 bool HandleMonitorStop(Worker &worker)
 {
-    worker.monitoring = false;
+    worker.capture.monitoring = false;
     return true;
 }
 
 bool HandleReInit(Worker &worker)
 {
-    worker.monitoring = false;
+    worker.capture.monitoring = false;
     ReleaseChip();
     CardStop(worker.session.mode);
-    worker.heldField.held = false;
+    worker.capture.heldField.held = false;
     CardRun(worker.session.mode);
     return true;
 }

@@ -5,13 +5,12 @@
 
 // Own
 #include "exports.h"
+#include "workerstate.h"
 
 // Standard library
 #include <cstdint>
 
 namespace brondel {
-
-struct Worker;
 
 inline constexpr int kAssembled = 0;
 inline constexpr int kAssemblyFailed = -1;    // a field of kind 6 or 7, or cut off
@@ -25,16 +24,6 @@ inline constexpr std::uint16_t kFieldAck = 0x0010;
 inline constexpr std::uint16_t kFieldTiming = 0x0020;
 inline constexpr std::uint16_t kFieldExtEvent = 0x0040;
 inline constexpr std::uint16_t kFieldError = 0x0080;
-
-// A field read from the card but kept for the next assembly: the start field that closes a
-// frame without an end field (a slave that did not acknowledge, a frame cut short) is also
-// the first field of the next frame.
-struct HeldField {
-    bool held = false;
-    std::uint16_t value = 0;
-    std::uint16_t status = 0;
-    std::uint16_t time = 0;
-};
 
 // Reads fields until one frame is complete in `record`; one of the results above. `held`
 // carries a start field from one assembly to the next; it is dropped whenever the card's

@@ -5,7 +5,7 @@
 #include "chip.h"
 #include "exports.h"
 #include "port.h"
-#include "worker.h"
+#include "workerstate.h"
 
 // Standard library
 #include <cstring>
@@ -280,15 +280,15 @@ void LoadNoiseFrame(const FrameRecord &frame)
 
 bool HandleSetErrorArm(Worker &worker)
 {
-    std::memcpy(&worker.noiseFrame, worker.message.payload, sizeof(FrameRecord));
-    LoadNoiseFrame(worker.noiseFrame);
+    std::memcpy(&worker.capture.noiseFrame, worker.message.payload, sizeof(FrameRecord));
+    LoadNoiseFrame(worker.capture.noiseFrame);
     return true;
 }
 
 bool HandleSetErrorValues(Worker &worker)
 {
-    std::memcpy(&worker.noiseFrame, worker.message.payload, sizeof(FrameRecord));
-    LoadNoiseValues(worker.noiseFrame);
+    std::memcpy(&worker.capture.noiseFrame, worker.message.payload, sizeof(FrameRecord));
+    LoadNoiseValues(worker.capture.noiseFrame);
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include "chip.h"
 #include "exports.h"
 #include "transmit.h"
-#include "worker.h"
+#include "workerstate.h"
 
 // Platform
 #include "platform/clock.h"
@@ -54,13 +54,13 @@ void ArmReceivePass(Worker &worker)
 bool StoreReceivedPass(Worker &worker)
 {
     CardSession &session = worker.session;
-    if (!worker.received || !InMacroMode(session) || !ReceiveArmed())
+    if (!worker.receive.received || !InMacroMode(session) || !ReceiveArmed())
         return true;
     if (!session.ringLock || !session.ringLock->wait(kRingLockTimeoutMs))
         return false;
     const bool full = session.ringWrite == session.ringRead && session.ringFull == 1;
     if (!full) {
-        session.ring[session.ringWrite] = worker.receivedFrame;
+        session.ring[session.ringWrite] = worker.receive.receivedFrame;
         session.ringWrite = (session.ringWrite + 1) % kRingSize;
         if (session.ringWrite == session.ringRead)
             session.ringFull = 1;
@@ -72,7 +72,7 @@ bool StoreReceivedPass(Worker &worker)
 
 bool HandleMacroEnter(Worker &worker)
 {
-    if (worker.sending)
+    if (worker.send.sending)
         return true;
     InitChip(OwnMasterAddress(), worker.session.mode);
     worker.session.macroMode.store(1, std::memory_order_relaxed);

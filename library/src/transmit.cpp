@@ -7,7 +7,7 @@
 #include "exports.h"
 #include "macroring.h"
 #include "port.h"
-#include "worker.h"
+#include "workerstate.h"
 
 // Standard library
 #include <atomic>
@@ -25,7 +25,7 @@ constexpr std::uint32_t kOnceOffset = 552;
 
 bool InMacroOrSending(const Worker &worker)
 {
-    return worker.session.macroMode.load(std::memory_order_relaxed) == 1 || worker.sending;
+    return worker.session.macroMode.load(std::memory_order_relaxed) == 1 || worker.send.sending;
 }
 
 void AcknowledgeChipEvent()
@@ -36,7 +36,7 @@ void AcknowledgeChipEvent()
 
 void FinishSending(Worker &worker)
 {
-    worker.sending = false;
+    worker.send.sending = false;
     Notify(worker, BQ_NOTE_SEND_DONE);
 }
 
@@ -149,41 +149,41 @@ bool ChipEventPass(Worker &worker)
     int stopped = 0;
     const int event = PollChipEvent(rbfFull, stopped);
     if (event == 1 || rbfFull || stopped)
-        worker.busyPass = true;
+        worker.rest.busyPass = true;
     if (event == 1) {
-        if (ReadReceivedFrame(worker.receivedFrame) != 0)
+        if (ReadReceivedFrame(worker.receive.receivedFrame) != 0)
             return false;
-        worker.received = true;
-        worker.lastChipFrame = CardTickCount();
-        worker.chipFrameSeen = true;
+        worker.receive.received = true;
+        worker.rest.lastChipFrame = CardTickCount();
+        worker.rest.chipFrameSeen = true;
     } else if (rbfFull) {
         Notify(worker, BQ_NOTE_RECEIVE_FULL);
         RecoverCard(worker);
-        worker.monitoring = false;
+        worker.capture.monitoring = false;
     } else if (stopped) {
         Notify(worker, BQ_NOTE_RECEIVE_STOPPED);
         RecoverCard(worker);
-        worker.monitoring = false;
+        worker.capture.monitoring = false;
     }
     return true;
 }
 
 bool RepeatStep(Worker &worker)
 {
-    if (!worker.sending)
+    if (!worker.send.sending)
         return true;
-    const SendFrame &frame = worker.session.sendFrames[worker.sendIndex];
+    const SendFrame &frame = worker.session.sendFrames[worker.send.sendIndex];
     const std::uint32_t now = CardTickCount();
-    if (now - worker.lastSend <= frame.intervalMs)
+    if (now - worker.send.lastSend <= frame.intervalMs)
         return true;
     if (!TransmitFrame(frame.frame))
         return false;
     if (frame.sendCount != 0) {
-        ++worker.sent;
-        if (worker.sent == frame.sendCount)
+        ++worker.send.sent;
+        if (worker.send.sent == frame.sendCount)
             FinishSending(worker);
     }
-    worker.lastSend = now;
+    worker.send.lastSend = now;
     return true;
 }
 
@@ -199,7 +199,7 @@ bool HandleFrameStart(Worker &worker)
     // BQ_FrameStart refuses other indexes; a stray command must not read past the table.
     if (index < 0 || index >= kSendFrameCount)
         return false;
-    worker.sendIndex = index;
+    worker.send.sendIndex = index;
     const SendFrame &frame = session.sendFrames[index];
     InitChip(frame.frame.master, session.mode);
     if (!TransmitFrame(frame.frame))
@@ -208,9 +208,9 @@ bool HandleFrameStart(Worker &worker)
         Notify(worker, BQ_NOTE_SEND_DONE);
         return true;
     }
-    worker.sending = true;
-    worker.lastSend = CardTickCount();
-    worker.sent = 1;
+    worker.send.sending = true;
+    worker.send.lastSend = CardTickCount();
+    worker.send.sent = 1;
     if (frame.sendCount == 1)
         FinishSending(worker);
     return true;
@@ -220,7 +220,7 @@ bool HandleFrameStop(Worker &worker)
 {
     WaitChipIdle();
     ReleaseChip();
-    worker.sending = false;
+    worker.send.sending = false;
     return true;
 }
 

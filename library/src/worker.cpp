@@ -63,7 +63,7 @@ PassResult TakeThreadMessage(Worker &worker)
     if (!platform::PeekThreadMessage(message, kFirstWorkerMessage, kLastWorkerMessage))
         return PassResult::Continue;
     // More messages may be queued behind this one.
-    worker.busyPass = true;
+    worker.rest.busyPass = true;
     if (message.message == BQ_MSG_WORKER_QUIT)
         return PassResult::Quit;
     if (message.message != BQ_MSG_WORKER_COMMAND)
@@ -103,15 +103,9 @@ bool DispatchCommand(Worker &worker)
     return handler != nullptr && handler(worker);
 }
 
-void Notify(Worker &worker, std::int32_t code)
-{
-    worker.message.code = code;
-    PostNotification(worker.session.channel, &worker.message, sizeof worker.message);
-}
-
 PassResult RunPass(Worker &worker)
 {
-    worker.busyPass = false;
+    worker.rest.busyPass = false;
     const PassResult taken = TakeThreadMessage(worker);
     if (taken != PassResult::Continue)
         return taken;
@@ -120,7 +114,7 @@ PassResult RunPass(Worker &worker)
         return PassResult::Failed;
     if (!StoreReceivedPass(worker))
         return PassResult::Failed;
-    worker.received = false;
+    worker.receive.received = false;
     if (!CapturePass(worker))
         return PassResult::Failed;
     if (!RepeatStep(worker))
@@ -131,12 +125,12 @@ PassResult RunPass(Worker &worker)
 
 void RestAfterPass(Worker &worker)
 {
-    if (worker.busyPass) {
-        worker.quietPasses = 0;
+    if (worker.rest.busyPass) {
+        worker.rest.quietPasses = 0;
         return;
     }
     const bool macro = worker.session.macroMode.load(std::memory_order_relaxed) == 1;
-    if (!worker.monitoring && !worker.sending && !macro) {
+    if (!worker.capture.monitoring && !worker.send.sending && !macro) {
         platform::WaitForThreadMessage(kFirstWorkerMessage, kLastWorkerMessage,
                                        platform::kWaitWithoutLimit);
         return;
@@ -144,28 +138,22 @@ void RestAfterPass(Worker &worker)
     // The card's field buffer holds more than a second of the fastest bus, so a rest of a
     // millisecond or two loses nothing; repetitions are due on whole milliseconds and the chip
     // holds one frame, so while sending or in macro mode the rest stays at one.
-    if (worker.quietPasses < kQuietPassesBeforeLongRest)
-        ++worker.quietPasses;
+    if (worker.rest.quietPasses < kQuietPassesBeforeLongRest)
+        ++worker.rest.quietPasses;
     // Where the worker does not rest it goes straight on without yielding: on a crowded
     // processor a yield gives the rest of the time slice away, so the chip's one received
     // frame is overwritten, and a card whose time moves only as it is polled crawls.
-    const bool chipWatched = worker.sending || macro;
-    if (chipWatched && worker.chipFrameSeen &&
-        CardTickCount() - worker.lastChipFrame <= kChipBusyWindowMs)
+    const bool chipWatched = worker.send.sending || macro;
+    if (chipWatched && worker.rest.chipFrameSeen &&
+        CardTickCount() - worker.rest.lastChipFrame <= kChipBusyWindowMs)
         return;
     const std::uint32_t restMs =
-        !chipWatched && worker.quietPasses >= kQuietPassesBeforeLongRest ? kCardLongRestMs
+        !chipWatched && worker.rest.quietPasses >= kQuietPassesBeforeLongRest ? kCardLongRestMs
                                                                          : kCardRestMs;
     const std::uint32_t restUs = CardRestUs(restMs);
     if (restUs == 0)
         return;
     platform::WaitForThreadMessage(kFirstWorkerMessage, kLastWorkerMessage, restUs);
-}
-
-void WakeWorker(CardSession &session)
-{
-    if (session.workerActive.load())
-        platform::PostThreadMessage(session.workerThreadId, kWorkerWakeMessage, 0, 0);
 }
 
 void RunWorker(CardSession &session)
@@ -180,7 +168,7 @@ void RunWorker(CardSession &session)
     // The worker's state is large (three records and the message buffer); it lives on the
     // heap, not on the thread's stack.
     auto worker = std::make_unique<Worker>(session);
-    FrameRecord &noise = worker->noiseFrame;
+    FrameRecord &noise = worker->capture.noiseFrame;
     noise.broadcastMark = noise.masterMark = noise.slaveMark = noise.controlMark =
         noise.sizeMark = ' ';
     std::memset(noise.dataMark, ' ', 256);

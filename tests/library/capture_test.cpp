@@ -6,9 +6,9 @@
 #include "capturefieldlists.h"
 #include "cardsession.h"
 #include "fakecard.h"
-#include "worker.h"
 #include "port.h"
 #include "testsupport.h"
+#include "workerstate.h"
 
 // Platform
 #include "platform/clock.h"
@@ -295,11 +295,11 @@ TEST_F(CaptureTest, MonitorCommandsAndCardRestartWriteTheirRegisters)
             action.sequencePos = 3;
         }
         brondel::Worker worker(session);
-        worker.monitoring = true;
-        worker.sending = c.sending;
-        worker.windowState = brondel::kWindowPassing;
-        worker.heldField = brondel::HeldField{true, 1, 0, 0x1234};
-        FrameRecord &noise = worker.noiseFrame;
+        worker.capture.monitoring = true;
+        worker.send.sending = c.sending;
+        worker.capture.windowState = brondel::kWindowPassing;
+        worker.capture.heldField = brondel::HeldField{true, 1, 0, 0x1234};
+        FrameRecord &noise = worker.capture.noiseFrame;
         noise.broadcast = 1;
         noise.master = 0x190;
         noise.slave = 0x440;
@@ -324,14 +324,14 @@ TEST_F(CaptureTest, MonitorCommandsAndCardRestartWriteTheirRegisters)
         } else {
             EXPECT_EQ(writes, c.writes);
         }
-        EXPECT_EQ(worker.monitoring, c.monitoring);
+        EXPECT_EQ(worker.capture.monitoring, c.monitoring);
         // A start field kept from the last frame goes with every card stop (all steps but
         // Monitor Stop, which writes nothing).
-        EXPECT_EQ(worker.heldField.held, c.writes.empty());
+        EXPECT_EQ(worker.capture.heldField.held, c.writes.empty());
         // Only Monitor Start waits for the start action again and clears the working words
         // of all five actions.
         const bool started = c.starts;
-        EXPECT_EQ(worker.windowState,
+        EXPECT_EQ(worker.capture.windowState,
                   started ? brondel::kWindowWaitingForStart : brondel::kWindowPassing);
         for (const EventAction &action : session.actions) {
             for (int k = 0; k < 5; ++k)

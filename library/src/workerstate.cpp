@@ -1,0 +1,26 @@
+#include "workerstate.h"
+
+// Own
+#include "cardsession.h"
+
+// Platform
+#include "platform/threadqueue.h"
+
+// Contracts
+#include "zemtal.h"
+
+namespace brondel {
+
+void Notify(Worker &worker, std::int32_t code)
+{
+    worker.message.code = code;
+    PostNotification(worker.session.channel, &worker.message, sizeof worker.message);
+}
+
+void WakeWorker(CardSession &session)
+{
+    if (session.workerActive.load())
+        platform::PostThreadMessage(session.workerThreadId, kWorkerWakeMessage, 0, 0);
+}
+
+}  // namespace brondel

@@ -1,0 +1,90 @@
+// The state of one card's worker, grouped by the pass that owns it: the capture passes, the
+// sending (and the chip's received frame), and the rule for resting between passes. The
+// passes (capture, events, transmit, macroring) include this header; worker.cpp, the loop,
+// sits on top of them all.
+#pragma once
+
+// Own
+#include "exports.h"
+
+// Standard library
+#include <cstdint>
+
+struct CardSession;
+
+namespace brondel {
+
+// A thread message the worker takes and ignores: posted to wake a resting worker when the
+// caller changed what it is to do without a command (macro mode switched on).
+inline constexpr std::uint32_t kWorkerWakeMessage = 1128;
+
+// Monitor start/stop window states.
+inline constexpr int kWindowWaitingForStart = 1;
+inline constexpr int kWindowPassing = 2;
+
+// A field read from the card but kept for the next assembly: the start field that closes a
+// frame without an end field (a slave that did not acknowledge, a frame cut short) is also
+// the first field of the next frame.
+struct HeldField {
+    bool held = false;
+    std::uint16_t value = 0;
+    std::uint16_t status = 0;
+    std::uint16_t time = 0;
+};
+
+// What the capture passes and the monitor commands keep.
+struct CaptureState {
+    bool monitoring = false;
+    int windowState = 0;  // kWindowWaitingForStart or kWindowPassing while monitoring
+    HeldField heldField;  // a start field read with the previous frame
+    FrameRecord noiseFrame{};
+};
+
+// What Frame Start keeps while it repeats a frame.
+struct SendState {
+    bool sending = false;
+    int sendIndex = 0;
+    std::uint32_t sent = 0;
+    std::uint32_t lastSend = 0;
+};
+
+// The frame the chip received for this unit in this pass, for the macro ring.
+struct ReceiveState {
+    bool received = false;
+    FrameRecord receivedFrame{};
+};
+
+// What the rest at the end of a pass is decided by.
+struct RestState {
+    // Something came from the card or the caller during this pass, so the next pass does not
+    // rest.
+    bool busyPass = false;
+    // Passes in a row that found nothing; a bus quiet for a while is polled less often.
+    unsigned quietPasses = 0;
+    // Card clock of the last frame the chip delivered for this unit.
+    std::uint32_t lastChipFrame = 0;
+    bool chipFrameSeen = false;
+};
+
+struct Worker {
+    explicit Worker(CardSession &s) : session(s) {}
+
+    CardSession &session;
+    // One buffer for everything: commands are read into it, frames assembled in its
+    // payload and notifications sent from it.
+    CommandMessage message{};
+    CaptureState capture;
+    SendState send;
+    ReceiveState receive;
+    RestState rest;
+
+    FrameRecord &record() { return *reinterpret_cast<FrameRecord *>(message.payload); }
+};
+
+// Sends the message buffer with `code` as a notification (its result is not looked at).
+void Notify(Worker &worker, std::int32_t code);
+
+// Posts kWorkerWakeMessage to the worker of `session`, if it runs.
+void WakeWorker(CardSession &session);
+
+}  // namespace brondel
