@@ -13,7 +13,9 @@
 namespace wave {
 
 // From `timeNs` on, the selected channels show `levels`. Edges come in time order; an edge
-// may repeat the levels before it (a reader need not drop such edges, a decoder ignores them).
+// may repeat the levels before it (a reader need not drop such edges, a decoder ignores them),
+// and two edges may share a time (a live VCD stream whose time stamp gets a further change
+// after the first was handed on: the later edge holds).
 struct Edge {
     std::uint64_t timeNs = 0;
     std::uint32_t levels = 0;
@@ -34,15 +36,18 @@ public:
     virtual ~EdgeSource() = default;
     // The levels before the first edge.
     virtual std::uint32_t initialLevels() const = 0;
-    // Fills out[0..max) with the next edges in time order and returns how many; 0 at the end of
-    // the stream or on an error (error() tells which). On a pipe it blocks until edges arrive,
-    // the time reached advances, or the stream ends.
+    // Fills out[0..max) with the next edges in time order and returns how many. It blocks until
+    // edges arrive, the time reached advances, or the stream ends; so 0 means the end of the
+    // stream or an error when atEnd() says so, and otherwise only that the time reached moved on.
     virtual std::size_t read(Edge *out, std::size_t max) = 0;
+    // True once the stream has ended or failed (error() tells which): read() gives no more edges.
+    virtual bool atEnd() const = 0;
     // Every edge before this time has been delivered: on a live stream it moves on while the
     // line stays quiet (new samples, a new VCD time stamp), so a decoder can close a frame
     // whose line has fallen idle.
     virtual std::uint64_t timeReachedNs() const = 0;
-    // The sample rate of the source, 0 when the format has none (VCD, CSV).
+    // The sample rate of the source, 0 when it does not say (CSV, and VCD other than the
+    // sigrok tools', whose comment gives the rate the waveform was sampled at).
     virtual std::uint64_t sampleRateHz() const = 0;
     // The names of the selected channels, in the order of their level bits.
     virtual std::vector<std::string> channelNames() const = 0;
