@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "optionparser.h"
+#include "platform/atomicfile.h"
 
 namespace {
 
@@ -67,6 +68,8 @@ int main(int argc, char **argv)
 {
     // A closed output pipe shows as a failed write, so a capture ends cleanly.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file size limit fails a write as a full disk does, instead of ending the program.
+    platform::ReportFileSizeLimitAsError();
     if (argc < 2) {
         std::fputs(kHelp, stderr);
         return velmora::cli::kExitUsage;

@@ -1,14 +1,15 @@
 // Buffered writing of the program's text files, with CR LF line ends and write errors kept.
-// A file is written whole or not at all: the text goes to a temporary file in the target's
-// folder, which replaces the target only when every write and the close worked, so a failed
-// write (a full disk) never leaves a damaged file where a good one was.
+// A file is written whole or not at all (platform::AtomicFile): a failed write (a full disk,
+// the file size limit) or a crash never leaves a damaged file where a good one was, nor a
+// temporary file beside it.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/atomicfile.h"
 
 namespace velmora {
 
@@ -22,7 +23,7 @@ public:
     TextFileWriter(const TextFileWriter &) = delete;
     TextFileWriter &operator=(const TextFileWriter &) = delete;
 
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return file_.isOpen(); }
 
     // Room for `size` characters; commit() with the number actually written.
     char *reserve(std::size_t size);
@@ -36,19 +37,16 @@ public:
     // What went wrong (the system's text), or empty.
     const std::string &error() const { return error_; }
 
-    // Flushes, closes and puts the file in the target's place; false when any write, the
-    // close or the replacing failed (the target is then as it was).
+    // Flushes, syncs and puts the file in the target's place; false when any write, the sync
+    // or the replacing failed (the target is then as it was).
     bool close();
     // Drops what was written; the target stays as it was.
     void discard();
 
 private:
     void flush();
-    void fail(int error);
 
-    std::FILE *file_ = nullptr;
-    std::string target_;
-    std::string temporary_;  // empty when the target is written in place
+    platform::AtomicFile file_;
     bool failed_ = false;
     std::string error_;
     std::vector<char> buffer_;
