@@ -1,0 +1,46 @@
+// The time of each record on one line from the first frame, in microseconds: a record's
+// `time` is the time since the first frame (Lapse) or since the frame before (Interval), as
+// the capture numbered it; a Lapse time that wraps the card's 32-bit timer carries on past it.
+#pragma once
+
+// Standard library
+#include <cstdint>
+
+// Card library
+#include "brondel.h"
+
+// Capture numbering
+#include "capturenumbering.h"
+
+namespace velmora {
+
+class TraceTimeline {
+public:
+    explicit TraceTimeline(TimeMode mode = TimeMode::Lapse) : mode_(mode) {}
+
+    TimeMode mode() const { return mode_; }
+    // Microseconds of the next record since the first; never less than the record before.
+    std::uint64_t next(std::uint32_t time);
+
+    // A Lapse time this far below the one before is a wrap of the timer, not a step back.
+    static constexpr std::uint32_t kWrapDrop = 0x80000000u;
+
+private:
+    TimeMode mode_;
+    bool started_ = false;
+    std::uint32_t previous_ = 0;
+    std::uint64_t wraps_ = 0;  // multiples of 2^32 passed (Lapse)
+    std::uint64_t now_ = 0;
+};
+
+}  // namespace velmora
+
+namespace velmora {
+
+class TraceRecordSource;
+
+// How the times of a trace read back from a file were taken: Interval when a time steps
+// back (other than a wrap of the timer), else Lapse, whose times never do.
+TimeMode GuessTimeMode(const TraceRecordSource &trace);
+
+}  // namespace velmora
