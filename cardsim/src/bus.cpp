@@ -10,48 +10,18 @@ namespace cardsim {
 
 namespace {
 
-struct ModeTiming {
-    double bitUs;     // one bit
-    double headerUs;  // start bit to the end of the length field
-    double byteUs;    // one data byte with parity and acknowledge
-    unsigned maxBytes;
-};
-
-// The bus facts of the three modes (header and byte times as measured on real buses).
-constexpr ModeTiming Timings[3] = {
-    {kBitTimeUs[0], 7300.0, 1590.0, 16},
-    {kBitTimeUs[1], 2100.0, 410.0, 32},
-    {kBitTimeUs[2], 1600.0, 300.0, 128},
-};
-
-// Field bits of the header after the start and broadcast bits: master 12 + parity, slave
-// 12 + parity + acknowledge, control 4 + parity + acknowledge, length 8 + parity + acknowledge.
-constexpr double MasterBits = 13, SlaveBits = 14, ControlBits = 6, LengthBits = 10;
-constexpr double HeaderBits = MasterBits + SlaveBits + ControlBits + LengthBits;
-
 constexpr std::size_t LogDepth = 4096;
 constexpr std::size_t MaxPendingPerUnit = 8;
 
 std::uint64_t Us(double ms) { return static_cast<std::uint64_t>(std::llround(ms * 1000.0)); }
 
-bool DefinedControl(std::uint8_t c)
-{
-    switch (c) {
-    case 0x0: case 0x3: case 0x4: case 0x5: case 0x6: case 0x7:
-    case 0xA: case 0xB: case 0xE: case 0xF:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Field indexes within a frame: 0 start, 1 master, 2 slave, 3 control, 4 length, 5 + k data k.
-constexpr int FirstData = 5;
-
 }  // namespace
 
 Bus::Bus(Scenario scenario, CardModel &card)
-    : scenario_(std::move(scenario)), card_(card), random_(scenario_.seed)
+    : scenario_(std::move(scenario)),
+      card_(card),
+      random_(scenario_.seed),
+      builder_(wave::kModeTiming[scenario_.mode])
 {
     for (const auto &p : scenario_.periodic) {
         Generator g;
@@ -194,7 +164,7 @@ void Bus::recomputeNext()
 {
     std::uint64_t n = Never;
     if (busy_)
-        n = nextField_ < fields_.size() ? fields_[nextField_].at : currentLog_.endUs;
+        n = nextField_ < fields_.size() ? fields_[nextField_].atUs : currentLog_.endUs;
     else
         n = nextFrameStartUs();
     if (raw_.started && !raw_.waitingForRestart && raw_.next < scenario_.raw.size() &&
@@ -428,7 +398,7 @@ int Bus::noiseField(const Pending &p)
         const unsigned k = point - 4;
         if (k >= p.data.size())
             return -1;
-        index = FirstData + static_cast<int>(k);
+        index = wave::kFirstDataField + static_cast<int>(k);
     }
     noiseArmed_ = false;  // one disturbance per arming
     return index;
@@ -457,22 +427,11 @@ void Bus::startFrame(std::uint64_t at)
         card_.chip().transmissionStarted();
 }
 
-void Bus::buildFrame(const Pending &p, std::uint64_t t0)
+int Bus::planErrors(const Pending &p)
 {
-    const ModeTiming &tm = Timings[scenario_.mode];
-    const double startPart = tm.headerUs - HeaderBits * tm.bitUs;
-    fields_.clear();
-    nextField_ = 0;
-    busy_ = true;
-    capturing_ = card_.running();
-    cardInStep_ = card_.cardMode() == scenario_.mode;
-    epochAtStart_ = card_.runEpoch();
-
     const bool individual = !p.broadcast;
-    const std::size_t size = p.data.size();
-    const int fieldCount = FirstData + static_cast<int>(size);
-
-    // The errors of this frame: which field each kind hits (-1 none).
+    const int fieldCount = wave::kFirstDataField + static_cast<int>(p.data.size());
+    // Which field each kind hits (-1 none).
     int parityAt = -1, ackAt = -1, timingAt = -1;
     if (random_.chance(scenario_.errors.parity))
         parityAt = 1 + static_cast<int>(random_.below(fieldCount - 1));
@@ -483,171 +442,57 @@ void Bus::buildFrame(const Pending &p, std::uint64_t t0)
     const int noiseAt = noiseField(p);
     if (noiseAt >= 0)
         parityAt = noiseAt;
+    errors_.clear();
+    if (parityAt >= 0)
+        errors_.add(parityAt, field::Parity);
+    if (ackAt >= 0)
+        errors_.add(ackAt, field::Ack);
+    if (timingAt >= 0)
+        errors_.add(timingAt, field::Timing);
+    return noiseAt;
+}
 
-    const bool slavePresent = unitAcknowledges(p.to, p.broadcast) && !(p.fromChip && p.to == p.from);
-    bool failing = false;  // a field of this frame went wrong: the rest carries bit 7
-    double at = static_cast<double>(t0);
-    const std::uint32_t stamp = static_cast<std::uint32_t>(t0);
+void Bus::buildFrame(const Pending &p, std::uint64_t t0)
+{
+    fields_.clear();
+    nextField_ = 0;
+    busy_ = true;
+    capturing_ = card_.running();
+    cardInStep_ = card_.cardMode() == scenario_.mode;
+    epochAtStart_ = card_.runEpoch();
 
-    auto emit = [&](std::uint16_t kind, std::uint16_t value, std::uint16_t bits, double endUs,
-                    std::uint16_t time, bool endField = false) {
-        if (!endField && (bits & (field::Parity | field::Ack | field::Timing)))
-            bits |= field::Error;
-        if (failing)
-            bits |= field::Error;
-        fields_.push_back(BusField{static_cast<std::uint64_t>(endUs),
-                                   Field{value, static_cast<std::uint16_t>(kind | bits), time}});
-    };
-    auto low = [](double us) {
-        return static_cast<std::uint16_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(us)) & 0xFFFF);
-    };
-    // The card lost the frame's timing at this field: it marks it and the rest goes wrong.
-    auto timingBits = [&](int index) -> std::uint16_t { return timingAt == index ? field::Timing : 0; };
-
-    bool acked = true, complete = true, retry = false;
-
-    // Start bit and broadcast bit.
-    at += startPart;
-    emit(field::Start, individual ? 1 : 0, timingBits(0), at, static_cast<std::uint16_t>(stamp & 0xFFFF));
-    if (timingAt == 0)
-        failing = true;
-
-    // Master address: parity, no acknowledge.
-    at += MasterBits * tm.bitUs;
-    std::uint16_t bits = timingBits(1);
-    if (parityAt == 1)
-        bits |= field::Parity;
-    emit(field::Master, p.from, bits, at, static_cast<std::uint16_t>(stamp >> 16));
-    const bool masterBad = parityAt == 1;
-    if (bits)
-        failing = true;
-
-    // Slave address: parity and the acknowledge of the addressed unit.
-    at += SlaveBits * tm.bitUs;
-    bits = timingBits(2);
-    if (parityAt == 2)
-        bits |= field::Parity;
-    bool headerNak = false;
-    if (individual && (masterBad || parityAt == 2 || ackAt == 2 || !slavePresent)) {
-        // Not acknowledged; a parity error already tells why.
-        if (!(bits & field::Parity))
-            bits |= field::Ack;
-        headerNak = true;
-    }
-    emit(field::Slave, p.to, bits, at, low(at));
-    if (bits)
-        failing = true;
-
-    // Control bits.
-    at += ControlBits * tm.bitUs;
-    if (headerNak) {
-        // Nobody answers the header: the master sends its control bits and gives up.
-        emit(field::Control, p.control, timingBits(3), at, low(at));
-        acked = false;
-        retry = true;
-        complete = false;
-    } else {
-        bits = timingBits(3);
-        if (parityAt == 3)
-            bits |= field::Parity;
-        const bool controlNak =
-            individual && (parityAt == 3 || ackAt == 3 || !DefinedControl(p.control));
-        if (controlNak && !(bits & field::Parity))
-            bits |= field::Ack;
-        emit(field::Control, p.control, bits, at, low(at));
-        if (bits)
-            failing = true;
-        if (controlNak) {
-            acked = false;
-            complete = false;
-            retry = DefinedControl(p.control);
-        } else {
-            // Message length (0 stands for 256).
-            at += LengthBits * tm.bitUs;
-            bits = timingBits(4);
-            if (parityAt == 4)
-                bits |= field::Parity;
-            const bool lengthNak = individual && (parityAt == 4 || ackAt == 4);
-            if (lengthNak && !(bits & field::Parity))
-                bits |= field::Ack;
-            emit(field::Length, static_cast<std::uint16_t>(size & 0xFF), bits, at, low(at));
-            if (bits)
-                failing = true;
-            if (lengthNak) {
-                acked = false;
-                complete = false;
-                retry = true;
-            } else {
-                // Data bytes; in an individual frame a byte that was not acknowledged is sent
-                // again, and every attempt counts against the mode's byte limit.
-                unsigned attempts = 0;
-                std::size_t k = 0;
-                bool resend = false;
-                bool cut = false;
-                while (k < size) {
-                    if (attempts == tm.maxBytes) {
-                        cut = true;
-                        break;
-                    }
-                    ++attempts;
-                    at += tm.byteUs;
-                    const int index = FirstData + static_cast<int>(k);
-                    bits = 0;
-                    if (!resend) {
-                        if (timingAt == index)
-                            bits |= field::Timing;
-                        if (parityAt == index)
-                            bits |= field::Parity;
-                        else if (ackAt == index)
-                            bits |= field::Ack;
-                    }
-                    emit(field::Data, p.data[k], bits, at, low(at));
-                    if (bits & field::Timing) {
-                        failing = true;
-                        cut = true;  // the card saw the frame end here
-                        ++k;
-                        break;
-                    }
-                    if ((bits & (field::Parity | field::Ack)) && individual) {
-                        resend = true;  // the same byte again
-                        continue;
-                    }
-                    resend = false;
-                    ++k;
-                }
-                if (k < size)
-                    complete = false;
-                if (!failing || !cut) {
-                    // The line falls idle: the card closes the frame with an end field.
-                    at += tm.bitUs;
-                    emit(field::Data, 0, field::Timing | (k < size ? field::Error : 0), at, low(at), true);
-                }
-            }
-        }
-    }
-    (void)retry;
-    retryAfter_ = retry && !p.fromChip && p.retriesLeft > 0;
-    currentAcked_ = acked;
-    currentComplete_ = complete;
+    const int noiseAt = planErrors(p);
+    wave::FrameContent frame;
+    frame.broadcast = p.broadcast;
+    frame.master = p.from;
+    frame.slave = p.to;
+    frame.control = p.control;
+    frame.data = p.data.data();
+    frame.size = p.data.size();
+    frame.slaveAnswers = unitAcknowledges(p.to, p.broadcast) && !(p.fromChip && p.to == p.from);
+    const wave::FrameOutcome outcome = builder_.build(frame, errors_, t0, fields_);
+    retryAfter_ = outcome.retry && !p.fromChip && p.retriesLeft > 0;
+    currentAcked_ = outcome.acknowledged;
+    currentComplete_ = outcome.complete;
 
     // Filled in place, so that the data's storage is reused from frame to frame.
     BusFrame &log = currentLog_;
     log.startUs = t0;
-    log.endUs = static_cast<std::uint64_t>(at);
+    log.endUs = outcome.endUs;
     log.broadcast = p.broadcast;
     log.from = p.from;
     log.to = p.to;
     log.control = p.control;
     log.data.assign(p.data.begin(), p.data.end());
     log.sentByCard = p.fromChip;
-    log.acknowledged = acked;
+    log.acknowledged = outcome.acknowledged;
     log.disturbed = noiseAt >= 0;
     addLog(log);
 }
 
 void Bus::deliverFields(std::uint64_t t)
 {
-    while (nextField_ < fields_.size() && fields_[nextField_].at <= t) {
+    while (nextField_ < fields_.size() && fields_[nextField_].atUs <= t) {
         Field f = fields_[nextField_].field;
         const bool isStart = nextField_ == 0;
         ++nextField_;

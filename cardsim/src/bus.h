@@ -14,6 +14,7 @@
 #include "chip72042.h"
 #include "fieldbuffer.h"
 #include "random.h"
+#include "wave/framebuilder.h"
 
 namespace cardsim {
 
@@ -69,10 +70,6 @@ private:
         std::uint64_t cycleStartUs = 0;
         bool done = false;
     };
-    struct BusField {
-        std::uint64_t at = 0;
-        Field field;
-    };
     struct PulseState {
         TriggerPulse def;
         std::uint64_t nextUs = 0;
@@ -89,6 +86,9 @@ private:
     void recomputeNext();
     std::uint64_t nextFrameStartUs() const;
     void startFrame(std::uint64_t at);
+    // Draws the frame's errors into errors_ (the noise generator's among them); returns the
+    // field the noise disturbs, -1 when none.
+    int planErrors(const Pending &p);
     void buildFrame(const Pending &p, std::uint64_t at);
     void finishFrame();
     void deliverFields(std::uint64_t t);
@@ -111,6 +111,8 @@ private:
     Scenario scenario_;
     CardModel &card_;
     Random random_;
+    wave::FrameBuilder builder_;
+    wave::ErrorPlan errors_;  // of the frame being built
     std::uint64_t order_ = 0;
     std::vector<Generator> generators_;
     std::vector<Pending> pending_;
@@ -121,7 +123,7 @@ private:
 
     // The frame on the bus.
     bool busy_ = false;
-    std::vector<BusField> fields_;
+    std::vector<wave::TimedField> fields_;
     std::size_t nextField_ = 0;
     bool capturing_ = false;      // the card records this frame
     bool cardInStep_ = true;      // the card's mode matches the bus

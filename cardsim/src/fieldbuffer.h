@@ -8,14 +8,11 @@
 #include <cstdint>
 
 #include "cardsim/simcard.h"
+#include "wave/cardfield.h"
 
 namespace cardsim {
 
-struct Field {
-    std::uint16_t value = 0;
-    std::uint16_t status = 0;
-    std::uint16_t time = 0;
-};
+using Field = wave::CardField;
 
 // Not thread-safe, except shownFront(): the oldest field is also published as one atomic word
 // each time it changes, so that the value and status registers, which only show it, can be

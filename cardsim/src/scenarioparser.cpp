@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "cardsim/scenario.h"
+#include "wave/bustiming.h"
 
 namespace cardsim {
 
@@ -258,7 +259,7 @@ private:
     // rounds to no time at all would never let the simulated clock move on.
     void atLeastOneBit(double ms, const char *what, int lineNo) const
     {
-        const double bitMs = kBitTimeUs[s_.mode] / 1000.0;
+        const double bitMs = wave::kModeTiming[s_.mode].bitUs / 1000.0;
         if (ms < bitMs) {
             char text[160];
             std::snprintf(text, sizeof text, "%s %g ms is shorter than one bit of bus mode %u (%g ms)",

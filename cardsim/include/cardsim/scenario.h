@@ -14,8 +14,6 @@ namespace cardsim {
 // Every time in a scenario (milliseconds) is at most this, about eleven and a half days, so
 // that the bus's microsecond values and their sums stay far from overflow.
 constexpr long long kMaxScenarioMs = 1'000'000'000;
-// One bit on the bus in modes 0, 1 and 2 (microseconds): no period of a scenario is shorter.
-constexpr double kBitTimeUs[3] = {159.0, 41.0, 30.0};
 // At most this many header retries.
 constexpr unsigned kMaxHeaderRetries = 100;
 // Scenario files are read up to this size.

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "wave/cardfield.h"
+
 namespace platform {
 class Device;
 class PortIo;
@@ -76,15 +78,7 @@ constexpr std::uint16_t HardwareVersion = 0x0210;  // major 1 (bits 4..7), minor
 }  // namespace status
 
 // Field status bits as the card records them.
-namespace field {
-constexpr std::uint16_t Start = 0, Master = 1, Slave = 2, Control = 3, Length = 4, Data = 5;
-constexpr std::uint16_t KindMask = 0x07;
-constexpr std::uint16_t Parity = 0x08;
-constexpr std::uint16_t Ack = 0x10;
-constexpr std::uint16_t Timing = 0x20;  // on a data field: the frame ended here
-constexpr std::uint16_t ExtEvent = 0x40;
-constexpr std::uint16_t Error = 0x80;  // set together with any of parity, ack or timing
-}  // namespace field
+namespace field = ::wave::field;
 
 constexpr std::uint8_t DriverVersionLow = 0x10;
 constexpr std::uint8_t DriverVersionHigh = 0x01;
