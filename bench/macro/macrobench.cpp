@@ -13,7 +13,7 @@
 
 // Card library, macro engine, simulated card
 #include "brondel.h"
-#include "cardchoice.h"
+#include "cardsim/simbackends.h"
 #include "cardsim/simcard.h"
 #include "ostrik.h"
 
@@ -91,7 +91,7 @@ public:
             std::exit(1);
         }
         BQ_SetMadr(session_, kOwn);
-        WaitFor([] { return brondel::ActiveSimCard()->chipOwnAddress() == kOwn; },
+        WaitFor([] { return cardsim::ActiveSimCard()->chipOwnAddress() == kOwn; },
                 std::chrono::seconds(5));
         BQ_MacStart(session_);
         engine_ = CreateEngine();
@@ -112,7 +112,7 @@ public:
             std::remove(macroPath_.c_str());
     }
 
-    cardsim::SimCard &card() { return *brondel::ActiveSimCard(); }
+    cardsim::SimCard &card() { return *cardsim::ActiveSimCard(); }
     OstrikEngine *engine() { return engine_; }
     CardSession *session() { return session_; }
 

@@ -6,6 +6,9 @@
 // worker alone. No lock.
 #pragma once
 
+// Platform
+#include "platform/device.h"
+
 // Standard library
 #include <cstdint>
 #include <functional>
@@ -52,6 +55,6 @@ std::uint32_t CardRestUs(std::uint32_t cardMs);
 inline constexpr std::uint32_t kRequestPortRead = 0x222000;
 inline constexpr std::uint32_t kRequestPortWrite = 0x222004;
 inline constexpr std::uint32_t kRequestDriverVersion = 0x22200C;
-inline constexpr const char *kDriverDevicePath = "/dev/qrellis0";
+inline constexpr const char *kDriverDevicePath = platform::kCardDevicePath;
 
 }  // namespace brondel

@@ -2,7 +2,7 @@
 // version queries.
 
 // Own
-#include "cardchoice.h"
+#include "cardinstall.h"
 #include "cardsession.h"
 #include "chip.h"
 #include "exports.h"

@@ -1,5 +1,8 @@
-/* A C client of libbrondel.so: includes only brondel.h and links only the library. Run with
- * BRONDEL_CARD=sim-ports: the simulated card answers at 260h only. */
+/* A C client of libbrondel.so: includes only brondel.h and calls only its operations. It is
+ * linked twice: with the simulated card's back-ends beside the library, as a program that
+ * offers the simulated card is, and run with BRONDEL_CARD=sim-ports (the simulated card
+ * answers at 260h only); and with the library alone (C_CLIENT_WITHOUT_CARDS), where the
+ * library has no simulated card of its own to open. */
 #define _GNU_SOURCE
 #include "brondel.h"
 
@@ -164,6 +167,14 @@ int main(void)
 
     CheckOrdinals();
     CheckFrameText();
+
+#ifdef C_CLIENT_WITHOUT_CARDS
+    CHECK(BQ_Open(0x260, 1, 0, 100, &window, BQ_MSG_NOTIFY) == NULL);
+    CHECK(atomic_load(&posts) == 0);
+    if (failures == 0)
+        printf("c_client: all checks passed without card back-ends\n");
+    return failures == 0 ? 0 : 1;
+#endif
 
     CHECK(BQ_Open(0x300, 1, 0, 100, &window, BQ_MSG_NOTIFY) == NULL);
 

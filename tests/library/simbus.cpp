@@ -1,8 +1,8 @@
 #include "../support/testtime.h"
 #include "simbus.h"
 
-// Own
-#include "cardchoice.h"
+// Simulated card
+#include "cardsim/simbackends.h"
 
 // Platform
 #include "platform/clock.h"
@@ -45,7 +45,7 @@ SimBus::~SimBus()
 
 cardsim::SimCard *SimBus::card() const
 {
-    return brondel::ActiveSimCard();
+    return cardsim::ActiveSimCard();
 }
 
 void SimBus::passEveryFrame()

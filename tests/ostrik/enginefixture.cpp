@@ -2,7 +2,9 @@
 
 // Own
 #include "busframes.h"
-#include "cardchoice.h"
+
+// Simulated card
+#include "cardsim/simbackends.h"
 
 // Platform
 #include "platform/clock.h"
@@ -88,7 +90,7 @@ EngineFixture::~EngineFixture()
 
 cardsim::SimCard *EngineFixture::card() const
 {
-    return brondel::ActiveSimCard();
+    return cardsim::ActiveSimCard();
 }
 
 void EngineFixture::destroyEngine()

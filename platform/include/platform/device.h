@@ -19,6 +19,9 @@ public:
                          std::size_t outSize) = 0;
 };
 
+// The card driver's device.
+inline constexpr const char *kCardDevicePath = "/dev/qrellis0";
+
 using DeviceProvider = std::function<std::unique_ptr<Device>(const std::string &path)>;
 
 // Opens an existing device for reading and writing; null when it cannot be opened.

@@ -1,0 +1,16 @@
+// The simulated card's back-ends for the card library, "sim" (behind the driver's device
+// requests) and "sim-ports" (behind direct port access at the card's own base), in a table
+// that registers itself with the platform layer: a program that links the target
+// velmora_card_backends can open the simulated card through BRONDEL_CARD, with the options
+// of SimOptions::fromEnvironment (BRONDEL_SCENARIO and the others).
+#pragma once
+
+namespace cardsim {
+
+class SimCard;
+
+// The simulated card installed by one of the back-ends, or null: lets tests and benchmarks
+// inspect the simulated bus behind an open card.
+SimCard *ActiveSimCard();
+
+}  // namespace cardsim

@@ -1,0 +1,102 @@
+#include "cardsim/simbackends.h"
+
+// Own
+#include "cardsim/simcard.h"
+
+// Platform
+#include "platform/cardbackends.h"
+#include "platform/device.h"
+#include "platform/ports.h"
+
+// Standard library
+#include <memory>
+#include <string>
+
+namespace cardsim {
+
+namespace {
+
+std::shared_ptr<SimCard> activeSim;
+// The simulated card's port access; installed in the platform layer while the card is open.
+std::unique_ptr<platform::PortIo> simPorts;
+
+bool CreateSimCard(std::string &error, platform::CardClock &clock)
+{
+    const SimOptions options = SimOptions::fromEnvironment();
+    std::string loadError;
+    std::unique_ptr<SimCard> card = SimCard::create(options, &loadError);
+    if (!card) {
+        error = loadError;
+        return false;
+    }
+    activeSim = std::move(card);
+    // The free-running clock jumps from frame to frame and would cut every wait on the card
+    // short; there the system's tick count stays.
+    if (options.clock != ClockMode::FreeRunning) {
+        SimCard *sim = activeSim.get();
+        clock.nowMs = [sim] { return static_cast<std::uint32_t>(sim->simulatedTimeUs() / 1000); };
+        // A deterministic card's time stands still while nobody reads it; a real-time one
+        // runs `timeScale` times as fast as the system's clock.
+        clock.cardMsPerSystemMs =
+            options.clock == ClockMode::Deterministic ? 0.0 : options.timeScale;
+    }
+    return true;
+}
+
+bool InstallBehindDriver(std::string &error, platform::CardClock &clock)
+{
+    if (!CreateSimCard(error, clock))
+        return false;
+    std::shared_ptr<SimCard> card = activeSim;
+    platform::SetDeviceProvider(
+        [card](const std::string &path) -> std::unique_ptr<platform::Device> {
+            if (path != platform::kCardDevicePath)
+                return nullptr;
+            return MakeDriverDevice(card);
+        });
+    return true;
+}
+
+void RemoveFromDriver()
+{
+    platform::SetDeviceProvider({});
+    activeSim.reset();
+}
+
+bool InstallBehindPorts(std::string &error, platform::CardClock &clock)
+{
+    if (!CreateSimCard(error, clock))
+        return false;
+    simPorts = MakePortIo(activeSim);
+    platform::SetPortIo(simPorts.get());
+    return true;
+}
+
+void RemoveFromPorts()
+{
+    platform::SetPortIo(nullptr);
+    simPorts.reset();
+    activeSim.reset();
+}
+
+const platform::CardBackend kSimBackends[] = {
+    {.name = "sim",
+     .access = platform::CardAccess::Driver,
+     .install = InstallBehindDriver,
+     .remove = RemoveFromDriver},
+    {.name = "sim-ports",
+     .access = platform::CardAccess::Ports,
+     .install = InstallBehindPorts,
+     .remove = RemoveFromPorts},
+};
+
+const platform::CardBackendTable kSimBackendTable{kSimBackends};
+
+}  // namespace
+
+SimCard *ActiveSimCard()
+{
+    return activeSim.get();
+}
+
+}  // namespace cardsim

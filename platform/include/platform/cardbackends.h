@@ -1,0 +1,66 @@
+// The card back-ends a program links. A back-end puts a card of its own (the simulated card,
+// say) behind the device requests or the port access of this layer, under the name that
+// BRONDEL_CARD gives it; the card library itself knows none of them and looks the chosen name
+// up here when it opens the card. A table of back-ends registers itself while the program
+// starts, so linking it is all a program does to offer its cards:
+//
+//     const platform::CardBackend kMyCards[] = {
+//         {.name = "mine", .access = platform::CardAccess::Driver,
+//          .install = InstallMine, .remove = RemoveMine},
+//     };
+//     const platform::CardBackendTable kMyCardsTable{kMyCards};
+//
+// A member that an entry leaves out is null; the library treats a null operation as one the
+// back-end does not need.
+#pragma once
+
+// Standard library
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Which of the two seams a back-end stands behind: the driver's device requests
+// (SetDeviceProvider) or direct port input and output (SetPortIo). The system version that
+// stands for the access follows from it.
+enum class CardAccess { Driver, Ports };
+
+// The millisecond clock of a card that keeps a time of its own: the library measures its
+// waits on the card and its send intervals with it, so that they agree with the card's bus.
+struct CardClock {
+    std::function<std::uint32_t()> nowMs;  // empty: the system's tick count
+    double cardMsPerSystemMs = 1.0;        // 0: the card's time moves only as it is read
+};
+
+struct CardBackend {
+    const char *name = nullptr;  // the BRONDEL_CARD value
+    CardAccess access = CardAccess::Driver;
+    // Creates the card and installs it behind its seam; may set `clock`. False with `error`
+    // (a line a user can act on) when the card cannot be made.
+    bool (*install)(std::string &error, CardClock &clock) = nullptr;
+    // Takes the card away again and restores the seam; called once the card is closed.
+    void (*remove)() = nullptr;
+};
+
+// Adds `count` back-ends; a name registered before keeps its first entry. Tables are meant
+// to register while the program starts, before any card is opened.
+void RegisterCardBackends(const CardBackend *table, std::size_t count);
+// The back-end registered under `name`, or null.
+const CardBackend *FindCardBackend(std::string_view name);
+// The registered back-ends in the order they came.
+std::vector<const CardBackend *> CardBackends();
+
+// Registers a table when constructed: one object at namespace scope beside the table.
+struct CardBackendTable {
+    template <std::size_t N>
+    explicit CardBackendTable(const CardBackend (&table)[N])
+    {
+        RegisterCardBackends(table, N);
+    }
+};
+
+}  // namespace platform
