@@ -14,6 +14,7 @@
 #include "cardrunner.h"
 #include "commands.h"
 #include "monitoring.h"
+#include "namesoption.h"
 #include "optionparser.h"
 #include "optionvalues.h"
 #include "storedconditionsloader.h"
@@ -37,6 +38,7 @@ struct CaptureSettings {
     TraceFileFormat outputFormat = TraceFileFormat::Data;
     bool storedConditions = false;
     std::optional<std::string> triggerFile;
+    std::optional<NameTable> names;
 };
 
 OptionParser CaptureParser()
@@ -57,10 +59,13 @@ OptionParser CaptureParser()
     specs.push_back({"output", "FILE",
                      "write the frames to FILE instead of the terminal: a trace data file\n"
                      "(.ie2), an old trace file (.iel) or a text log (.txt), by extension"});
+    specs.push_back(NamesOptionDefinition(
+        "append the unit and command names of this names file\n"
+        "(docs/names.md) to each frame line on the terminal"));
     return OptionParser(
         "capture [--card CARD] [--scenario FILE] [--mode 0|1|2] [--io-address HEX]\n"
         "                   [--frames N] [--seconds S] [--interval] [--output FILE]\n"
-        "                   [--conditions] [--triggers FILE.trd]",
+        "                   [--conditions] [--triggers FILE.trd] [--names FILE]",
         "Opens the card, lets every frame pass, starts monitoring and prints one line per\n"
         "frame: sequence number (1 to 30000, then 1 again), time in card timer units,\n"
         "broadcast bit, master, slave, control, length and data, each followed by its\n"
@@ -101,6 +106,11 @@ bool ReadCaptureSettings(const ParsedOptions &parsed, CaptureSettings &out, std:
         out.output = *output;
         out.outputFormat = *format;
     }
+    // A trace file keeps the frames exactly as captured; names are for the terminal lines.
+    if (out.output && parsed.has("names")) {
+        error = "--names adds names to the terminal lines; it cannot go with --output";
+        return false;
+    }
     return true;
 }
 
@@ -116,6 +126,8 @@ int RunCapture(const Arguments &args)
     CaptureSettings settings;
     if (!ReadCaptureSettings(parsed, settings, error))
         return UsageError("capture", error);
+    if (!LoadNamesOption("capture", parsed, settings.names))
+        return kExitFileFailure;
 
     if (settings.triggerFile) {
         std::size_t skipped = 0;
@@ -140,7 +152,7 @@ int RunCapture(const Arguments &args)
         fileSink = file.get();
         sink = std::move(file);
     } else {
-        sink = std::make_unique<TerminalFrameSink>();
+        sink = std::make_unique<TerminalFrameSink>(stdout, settings.names ? &*settings.names : nullptr);
     }
     CaptureRecorder recorder(*sink, settings.timeMode, settings.frames);
 

@@ -26,6 +26,7 @@ int RunCapture(const Arguments &args);
 int RunSend(const Arguments &args);
 int RunConvert(const Arguments &args);
 int RunShow(const Arguments &args);
+int RunStats(const Arguments &args);
 int RunMacro(const Arguments &args);
 
 // Prints "velmora-cli COMMAND: MESSAGE" and a pointer to the help on standard error.

@@ -23,6 +23,8 @@ constexpr const char *kHelp =
     "            optionally capturing meanwhile\n"
     "  convert   convert a trace file between .ie2, .iel and .txt\n"
     "  show      print the frame lines of a trace file\n"
+    "  stats     print the statistics of a trace file or of a capture: frames/s, bus\n"
+    "            load and errors, in total and per master -> slave pair\n"
     "  macro     run a macro file (Lua, see docs/macros.md) against the card\n"
     "\n"
     "\"velmora-cli COMMAND --help\" explains the options of a command.\n";
@@ -36,6 +38,7 @@ constexpr Command kCommands[] = {
     {"info", velmora::cli::RunInfo},       {"capture", velmora::cli::RunCapture},
     {"send", velmora::cli::RunSend},       {"convert", velmora::cli::RunConvert},
     {"show", velmora::cli::RunShow},       {"macro", velmora::cli::RunMacro},
+    {"stats", velmora::cli::RunStats},
 };
 
 }  // namespace

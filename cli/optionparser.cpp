@@ -85,12 +85,15 @@ bool OptionParser::parse(const std::vector<std::string> &args, ParsedOptions &ou
     }
     if (out.helpRequested_)
         return true;
-    if (out.positional_.size() != positionalNames_.size()) {
-        if (out.positional_.size() > positionalNames_.size()) {
-            error = "unexpected argument '" + out.positional_[positionalNames_.size()] + "'";
-        } else {
-            error = "missing argument " + positionalNames_[out.positional_.size()];
-        }
+    const auto required = static_cast<std::size_t>(
+        std::count_if(positionalNames_.begin(), positionalNames_.end(),
+                      [](const std::string &name) { return name.empty() || name.front() != '['; }));
+    if (out.positional_.size() > positionalNames_.size()) {
+        error = "unexpected argument '" + out.positional_[positionalNames_.size()] + "'";
+        return false;
+    }
+    if (out.positional_.size() < required) {
+        error = "missing argument " + positionalNames_[out.positional_.size()];
         return false;
     }
     return true;

@@ -34,7 +34,8 @@ private:
 class OptionParser {
 public:
     // `usage` is the synopsis after "velmora-cli", `summary` one paragraph on what the
-    // command does; `positionalNames` names the positional arguments, all required.
+    // command does; `positionalNames` names the positional arguments, required unless
+    // written in brackets ("[FILE]"), which only the last ones may be.
     OptionParser(std::string usage, std::string summary, std::vector<OptionDefinition> options,
                  std::vector<std::string> positionalNames = {});
 

@@ -7,6 +7,7 @@
 #include "tracerecordsink.h"
 
 #include "commands.h"
+#include "namesoption.h"
 #include "optionparser.h"
 #include "terminalframesink.h"
 #include "tracefileloader.h"
@@ -35,16 +36,21 @@ private:
 int RunShow(const Arguments &args)
 {
     const OptionParser parser(
-        "show FILE",
+        "show FILE [--names FILE]",
         "Prints the frame lines of the trace FILE (.ie2 trace data file or .iel old trace\n"
         "file), one per record, as the trace window shows them.",
-        {}, {"FILE"});
+        {NamesOptionDefinition("append the unit and command names of this names file\n"
+                               "(docs/names.md) to each frame line")},
+        {"FILE"});
     ParsedOptions parsed;
     if (const std::optional<int> status = ParseCommandArguments("show", parser, args, parsed))
         return *status;
+    std::optional<NameTable> names;
+    if (!LoadNamesOption("show", parsed, names))
+        return kExitFileFailure;
     std::string error;
     const std::string &path = parsed.positional()[0];
-    TerminalFrameSink terminal;
+    TerminalFrameSink terminal(stdout, names ? &*names : nullptr);
     PrintingRecordSink sink(terminal);
     std::size_t skipped = 0;
     if (!LoadTraceFile(path, sink, skipped, error)) {

@@ -1,8 +1,12 @@
-// Prints each frame as one line of frame text on standard output.
+// Prints each frame as one line of frame text on standard output, with the frame's names
+// after it when a names table is given.
 #pragma once
 
 #include <cstdio>
 #include <string>
+
+// Names
+#include "nametable.h"
 
 #include "framesink.h"
 
@@ -10,7 +14,8 @@ namespace velmora::cli {
 
 class TerminalFrameSink final : public FrameSink {
 public:
-    explicit TerminalFrameSink(std::FILE *out = stdout) : out_(out) {}
+    explicit TerminalFrameSink(std::FILE *out = stdout, const NameTable *names = nullptr)
+        : out_(out), names_(names) {}
     bool add(const FrameRecord &record) override;
     bool flush() override;
     bool finish() override;
@@ -20,6 +25,7 @@ private:
     bool failed();
 
     std::FILE *out_;
+    const NameTable *names_;
     std::string error_;
 };
 

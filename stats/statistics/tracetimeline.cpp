@@ -1,5 +1,8 @@
 #include "tracetimeline.h"
 
+// Trace files
+#include "tracerecordsource.h"
+
 namespace velmora {
 
 namespace {
@@ -25,23 +28,20 @@ std::uint64_t TraceTimeline::next(std::uint32_t time)
     return now_;
 }
 
-}  // namespace velmora
-
-// Trace files
-#include "tracerecordsource.h"
-
-namespace velmora {
+void TimeModeGuess::add(std::uint32_t time)
+{
+    if (started_ && time < previous_ && previous_ - time < TraceTimeline::kWrapDrop)
+        interval_ = true;
+    started_ = true;
+    previous_ = time;
+}
 
 TimeMode GuessTimeMode(const TraceRecordSource &trace)
 {
-    const int count = trace.recordCount();
-    for (int i = 1; i < count; ++i) {
-        const std::uint32_t before = trace.record(i - 1).time;
-        const std::uint32_t time = trace.record(i).time;
-        if (time < before && before - time < TraceTimeline::kWrapDrop)
-            return TimeMode::Interval;
-    }
-    return TimeMode::Lapse;
+    TimeModeGuess guess;
+    for (int i = 0, count = trace.recordCount(); i < count && guess.mode() == TimeMode::Lapse; ++i)
+        guess.add(trace.record(i).time);
+    return guess.mode();
 }
 
 }  // namespace velmora

@@ -39,8 +39,21 @@ namespace velmora {
 
 class TraceRecordSource;
 
-// How the times of a trace read back from a file were taken: Interval when a time steps
-// back (other than a wrap of the timer), else Lapse, whose times never do.
+// How the times of a trace read back from a file were taken, guessed from the times as they
+// come: Interval once a time steps back (other than a wrap of the timer), else Lapse, whose
+// times never do.
+class TimeModeGuess {
+public:
+    void add(std::uint32_t time);
+    TimeMode mode() const { return interval_ ? TimeMode::Interval : TimeMode::Lapse; }
+
+private:
+    bool started_ = false;
+    bool interval_ = false;
+    std::uint32_t previous_ = 0;
+};
+
+// TimeModeGuess over a whole trace.
 TimeMode GuessTimeMode(const TraceRecordSource &trace);
 
 }  // namespace velmora

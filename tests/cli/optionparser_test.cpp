@@ -65,6 +65,30 @@ TEST(OptionParser, RefusesWithAMessageNamingTheProblem)
     }
 }
 
+TEST(OptionParser, APositionalArgumentInBracketsMayBeLeftOut)
+{
+    const OptionParser parser("demo IN [OUT]", "A demo command.", {}, {"IN", "[OUT]"});
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // "" = accepted
+    };
+    const Case cases[] = {
+        {{"a"}, ""},
+        {{"a", "b"}, ""},
+        {{}, "missing argument IN"},
+        {{"a", "b", "c"}, "unexpected argument 'c'"},
+    };
+    for (const Case &c : cases) {
+        ParsedOptions parsed;
+        std::string error;
+        EXPECT_EQ(parser.parse(c.args, parsed, error), c.error.empty()) << c.args.size();
+        EXPECT_EQ(error, c.error);
+        if (c.error.empty()) {
+            EXPECT_EQ(parsed.positional(), c.args);
+        }
+    }
+}
+
 TEST(OptionParser, HelpNeedsNoArgumentsAndListsEveryOption)
 {
     ParsedOptions parsed;
