@@ -39,14 +39,14 @@ ErrorCounts ErrorKindsOf(const FrameRecord &record)
 }
 
 BusStatistics::BusStatistics(int cardMode)
-    : cardMode_(cardMode), timing_(FieldTimingOfMode(cardMode))
+    : cardMode_(cardMode), timing_(&FieldTimingOfMode(cardMode))
 {
 }
 
 void BusStatistics::setCardMode(int mode)
 {
     cardMode_ = mode;
-    timing_ = FieldTimingOfMode(mode);
+    timing_ = &FieldTimingOfMode(mode);
 }
 
 void BusStatistics::reset(TimeMode mode)
@@ -127,7 +127,7 @@ std::uint32_t BusStatistics::binOf(std::uint64_t us)
 void BusStatistics::add(const FrameRecord &record)
 {
     const std::uint64_t us = timeline_.next(record.time);
-    const double busy = FrameBusTimeUs(record, timing_);
+    const double busy = FrameBusTimeUs(record, *timing_);
     const ErrorCounts kinds = ErrorKindsOf(record);
     if (frames_ == 0)
         firstUs_ = us;

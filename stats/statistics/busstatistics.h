@@ -106,7 +106,7 @@ private:
     void widenBins();
 
     int cardMode_;
-    ModeFieldTiming timing_;
+    const wave::ModeTiming *timing_;
     TraceTimeline timeline_;
     std::uint64_t frames_ = 0;
     ErrorCounts errors_;

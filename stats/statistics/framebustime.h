@@ -5,21 +5,17 @@
 // Card library
 #include "brondel.h"
 
+// Waveform module: the bus timing of each mode
+#include "wave/bustiming.h"
+
 namespace velmora {
 
-// The bus figures of one mode, in microseconds.
-struct ModeFieldTiming {
-    double bitUs = 0;     // one bit
-    double headerUs = 0;  // start bit to the end of the length field
-    double byteUs = 0;    // one data byte with its parity and acknowledge bits
-};
-
 // The figures of card mode 0, 1 or 2; any other mode gives mode 1's, the card's default.
-ModeFieldTiming FieldTimingOfMode(int mode);
+const wave::ModeTiming &FieldTimingOfMode(int mode);
 
 // Microseconds `record` held the bus. A frame whose header carries an error mark and no
 // data ended with the first marked field; a data byte of an individual frame marked with a
 // parity or acknowledge error went out twice (the capture holds it once).
-double FrameBusTimeUs(const FrameRecord &record, const ModeFieldTiming &timing);
+double FrameBusTimeUs(const FrameRecord &record, const wave::ModeTiming &timing);
 
 }  // namespace velmora
