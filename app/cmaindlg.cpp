@@ -114,7 +114,7 @@ CMainDlg::CMainDlg(const MainDlgSetup &setup)
     links.mainWindow = this;
     links.eventActionEnables = [this] {
         return setup_.conditions ? setup_.conditions->eventActionEnables()
-                                 : std::array<std::int32_t, 5>{};
+                                 : EventActionEnables{};
     };
     links.showMacroWindow = [this] { ShowMacroWindow(); };
     traceWindow_ = std::make_unique<CTraceDlg>(links, this);

@@ -11,10 +11,11 @@ bool StartMonitoring(CardSession *session)
 {
     EventAction start{};
     start.enable = 1;
-    start.condition = 2;
+    start.condition = BQ_CONDITION_SEQUENTIAL;
     for (int &slot : start.event)
-        slot = -1;
-    return BQ_SetEventAction(session, 0, &start) != 0 && BQ_MonStart(session) != 0;
+        slot = BQ_EVENT_EMPTY;
+    return BQ_SetEventAction(session, BQ_ACTION_MONITOR_START, &start) != 0 &&
+           BQ_MonStart(session) != 0;
 }
 
 NotificationResult HandleNotification(CardRunner &runner, CaptureRecorder *recorder)

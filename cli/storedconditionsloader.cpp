@@ -32,7 +32,7 @@ CardFunctions DirectConditionFunctions()
 
 bool CheckTriggerFile(const std::string &path, std::string &error, std::size_t &skippedLines)
 {
-    std::array<TriggerCondition, kTriggerFileEntries> scratch{};
+    std::array<TriggerCondition, BQ_TRIGGER_CONDITIONS> scratch{};
     const ConditionFileRead read = ReadTriggerFile(path, scratch);
     skippedLines = read.skippedLines;
     switch (read.status) {

@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char *kTriggerSection = "EventE";
 constexpr const char *kNoiseSection = "EventN";
-constexpr const char *kActionSections[kEventActionCount] = {
+constexpr const char *kActionSections[BQ_EVENT_ACTIONS] = {
     "EactMstart", "EactMstop", "EactQualify", "EactNoise", "EactHilight"};
 
 std::string Numbered(const char *format, int n)
@@ -90,13 +90,13 @@ NoiseSettings LoadNoiseSettings(const ProfileAccess &profile)
 EventActionTable LoadEventActions(const ProfileAccess &profile)
 {
     EventActionTable table{};
-    for (int i = 0; i < kEventActionCount; ++i) {
+    for (int i = 0; i < BQ_EVENT_ACTIONS; ++i) {
         const char *section = kActionSections[i];
         EventAction &a = table[static_cast<std::size_t>(i)];
-        a.enable = ReadInt(profile, section, "Enable", i == 0 ? 1 : 0);
-        a.condition = ReadInt(profile, section, "Condition", 1);
+        a.enable = ReadInt(profile, section, "Enable", i == BQ_ACTION_MONITOR_START ? 1 : 0);
+        a.condition = ReadInt(profile, section, "Condition", BQ_CONDITION_OR);
         // The events are kept as text and read with the automatic base ("0x0A" is 10).
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < BQ_EVENT_SLOTS; ++k)
             a.event[k] = ReadSignedNumber(profile.readString(section, Numbered("Ev%d", k), "-1"), 0);
     }
     return table;
@@ -104,12 +104,12 @@ EventActionTable LoadEventActions(const ProfileAccess &profile)
 
 void SaveEventActions(ProfileAccess &profile, const EventActionTable &actions)
 {
-    for (int i = 0; i < kEventActionCount; ++i) {
+    for (int i = 0; i < BQ_EVENT_ACTIONS; ++i) {
         const char *section = kActionSections[i];
         const EventAction &a = actions[static_cast<std::size_t>(i)];
         profile.writeString(section, "Enable", Decimal(a.enable));
         profile.writeString(section, "Condition", Decimal(a.condition));
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < BQ_EVENT_SLOTS; ++k)
             profile.writeString(section, Numbered("Ev%d", k), Decimal(a.event[k]));
     }
 }

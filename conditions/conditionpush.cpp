@@ -33,13 +33,13 @@ FrameRecord BuildNoiseFrame(const NoiseSettings &s)
     // The mark sits on the field before the chosen one; the library turns it back into the
     // error point number when the noise action fires.
     switch (s.Point) {
-    case 1: frame.masterMark = 'E'; break;
-    case 2: frame.slaveMark = 'E'; break;
-    case 3: frame.controlMark = 'E'; break;
-    case 4: frame.sizeMark = 'E'; break;
+    case 1: frame.masterMark = BQ_MARK_ERROR_POINT; break;
+    case 2: frame.slaveMark = BQ_MARK_ERROR_POINT; break;
+    case 3: frame.controlMark = BQ_MARK_ERROR_POINT; break;
+    case 4: frame.sizeMark = BQ_MARK_ERROR_POINT; break;
     default:
         if (s.Point >= 5 && s.Point <= 13)
-            frame.dataMark[s.Point - 5] = 'E';
+            frame.dataMark[s.Point - 5] = BQ_MARK_ERROR_POINT;
         break;
     }
     return frame;
@@ -55,19 +55,19 @@ void PushNoiseFrame(const CardLink &card, const NoiseSettings &settings)
 
 void PushEventActionTable(const CardLink &card, const EventActionTable &actions)
 {
-    for (int i = 0; i < kEventActionCount; ++i)
+    for (int i = 0; i < BQ_EVENT_ACTIONS; ++i)
         card.functions->SetEventAction(card.CardHandle, i, &actions[static_cast<std::size_t>(i)]);
 }
 
 void PushTriggerTable(const CardLink &card, const TriggerTable &table)
 {
-    for (int i = 0; i < kTriggerConditionCount; ++i)
+    for (int i = 0; i < BQ_TRIGGER_CONDITIONS; ++i)
         card.functions->SetTrigCondition(card.CardHandle, i, &table[static_cast<std::size_t>(i)]);
 }
 
 void PushSendFrameTable(const CardLink &card, const SendFrameTable &table)
 {
-    for (int i = 0; i < kSendFrameCount; ++i)
+    for (int i = 0; i < BQ_SEND_FRAMES; ++i)
         card.functions->SetSendFrame(card.CardHandle, i, &table[static_cast<std::size_t>(i)]);
 }
 

@@ -24,22 +24,18 @@ struct NoiseSettings {
     std::int32_t Point = 0;
 };
 
-inline constexpr int kEventActionCount = 5;    // Monitor Start, Stop, Qualify, Noise, Highlight
-inline constexpr int kTriggerConditionCount = 10;
-inline constexpr int kSendFrameCount = 26;
-
-// The five head marks and the 256 data marks of `frame` set to blank (compare nothing, no
+// The five head marks and every data mark of `frame` set to blank (compare nothing, no
 // error).
 inline void BlankMarks(FrameRecord &frame)
 {
     frame.broadcastMark = frame.masterMark = frame.slaveMark = frame.controlMark =
-        frame.sizeMark = ' ';
-    std::memset(frame.dataMark, ' ', sizeof frame.dataMark);
+        frame.sizeMark = BQ_MARK_BLANK;
+    std::memset(frame.dataMark, BQ_MARK_BLANK, sizeof frame.dataMark);
 }
 
-using EventActionTable = std::array<EventAction, kEventActionCount>;
-using TriggerTable = std::array<TriggerCondition, kTriggerConditionCount>;
-using SendFrameTable = std::array<SendFrame, kSendFrameCount>;
+using EventActionTable = std::array<EventAction, BQ_EVENT_ACTIONS>;
+using TriggerTable = std::array<TriggerCondition, BQ_TRIGGER_CONDITIONS>;
+using SendFrameTable = std::array<SendFrame, BQ_SEND_FRAMES>;
 
 // The program's copies of the bus conditions for its whole run. The three tables are the
 // master copies that the editors change and the default files carry between runs (all zero

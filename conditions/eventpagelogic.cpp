@@ -4,54 +4,51 @@ namespace velmora {
 
 namespace {
 
-constexpr int kQualifyActionIndex = 2;
-constexpr int kHighlightActionIndex = 4;
-
 bool OnlyOr(int index)
 {
-    return index == kQualifyActionIndex || index == kHighlightActionIndex;
+    return index == BQ_ACTION_QUALIFY || index == BQ_ACTION_HIGHLIGHT;
 }
 
-// The `condition` word of a choice: 0 AND, 1 OR, 2 Sequential.
+// The `condition` word of a choice.
 std::int32_t ConditionValue(ConditionChoice choice)
 {
     switch (choice) {
-    case ConditionChoice::And: return 0;
-    case ConditionChoice::Or: return 1;
+    case ConditionChoice::And: return BQ_CONDITION_AND;
+    case ConditionChoice::Or: return BQ_CONDITION_OR;
     case ConditionChoice::Sequential: break;
     }
-    return 2;
+    return BQ_CONDITION_SEQUENTIAL;
 }
 
-// A stored value other than AND (0) or OR (1) shows as "Sequential".
+// A stored value other than AND or OR shows as "Sequential".
 ConditionChoice ChoiceOf(std::int32_t condition)
 {
     switch (condition) {
-    case 0: return ConditionChoice::And;
-    case 1: return ConditionChoice::Or;
+    case BQ_CONDITION_AND: return ConditionChoice::And;
+    case BQ_CONDITION_OR: return ConditionChoice::Or;
     default: return ConditionChoice::Sequential;
     }
 }
 
 }  // namespace
 
-const std::array<const char *, kEventActionCount> kEventActionTabLabels = {
+const std::array<const char *, BQ_EVENT_ACTIONS> kEventActionTabLabels = {
     "Monitor Start", "Monitor Stop", "Qualify", "Noise", "Highlight"};
 
 int ChoiceLatches::click(int row, int choice)
 {
     if (row < 0 || choice < 0 || choice >= kChoicesPerRow ||
         static_cast<std::size_t>((row + 1) * kChoicesPerRow) > latches_.size())
-        return kNoEvent;
+        return BQ_EVENT_EMPTY;
     const auto i = static_cast<std::size_t>(row * kChoicesPerRow + choice);
     const bool checked = !latches_[i];
     latches_[i] = checked;
-    return checked ? choice : kNoEvent;
+    return checked ? choice : BQ_EVENT_EMPTY;
 }
 
 int EventChoice(std::int32_t event)
 {
-    return event >= 0 && event <= kExternalTriggerEvent ? event : kNoEvent;
+    return event >= 0 && event <= BQ_EVENT_EXTERNAL ? event : BQ_EVENT_EMPTY;
 }
 
 EventPageControls EventPageLogic::loadAction(int index)
@@ -61,7 +58,7 @@ EventPageControls EventPageLogic::loadAction(int index)
     EventPageControls controls;
     controls.enable = working_.enable != 0;
     controls.condition = ChoiceOf(working_.condition);
-    for (int r = 0; r < kEventRows; ++r)
+    for (int r = 0; r < BQ_EVENT_SLOTS; ++r)
         controls.rows[static_cast<std::size_t>(r)] = EventChoice(working_.event[r]);
     if (OnlyOr(index)) {
         controls.condition = ConditionChoice::Or;
@@ -76,7 +73,7 @@ void EventPageLogic::storeAction(const EventPageControls &controls)
     // Qualify and Highlight combine their events by OR only: their other choices are disabled.
     working_.condition =
         ConditionValue(OnlyOr(index_) ? ConditionChoice::Or : controls.condition);
-    for (int r = 0; r < kEventRows; ++r)
+    for (int r = 0; r < BQ_EVENT_SLOTS; ++r)
         working_.event[r] = EventChoice(controls.rows[static_cast<std::size_t>(r)]);
     table_.at(static_cast<std::size_t>(index_)) = working_;
 }

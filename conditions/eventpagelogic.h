@@ -10,18 +10,16 @@
 
 namespace velmora {
 
-inline constexpr int kNoEvent = -1;
-inline constexpr int kExternalTriggerEvent = 10;  // the choice button "E"
-inline constexpr int kChoicesPerRow = 11;         // "0" ... "9", "E"
-inline constexpr int kEventRows = 5;              // "Event 1" ... "Event 5"
-inline constexpr int kNoiseEventRows = 4;         // the noise page's "Event 1" ... "Event 4"
-inline constexpr int kNoiseActionIndex = 3;
+// A page's rows "Event 1" ... "Event 5" are the action's BQ_EVENT_SLOTS; the choice "E" is
+// BQ_EVENT_EXTERNAL.
+inline constexpr int kChoicesPerRow = 11;   // "0" ... "9", "E"
+inline constexpr int kNoiseEventRows = 4;   // the noise page's "Event 1" ... "Event 4"
 
 enum class ConditionChoice { And, Or, Sequential };
 
 // Tab labels in tab order, which is also the action index: "Monitor Start", "Monitor Stop",
 // "Qualify", "Noise", "Highlight".
-extern const std::array<const char *, kEventActionCount> kEventActionTabLabels;
+extern const std::array<const char *, BQ_EVENT_ACTIONS> kEventActionTabLabels;
 
 // One latch per choice button, all clear when a page is created. A click on a button first
 // checks it and unchecks the rest of its row (the radio group's work), then sets it to the
@@ -32,7 +30,7 @@ public:
     explicit ChoiceLatches(int rows) : latches_(static_cast<std::size_t>(rows * kChoicesPerRow)) {}
 
     // A click on `choice` (0..10) of `row` (0-based): the row's checked choice afterwards,
-    // `choice` or kNoEvent.
+    // `choice` or BQ_EVENT_EMPTY.
     int click(int row, int choice);
 
 private:
@@ -46,22 +44,25 @@ struct EventPageControls {
     // Qualify and Highlight: only "OR" may be chosen; "AND" and "Sequential" are disabled.
     bool andEnabled = true;
     bool sequentialEnabled = true;
-    // The checked choice of each row: 0..9, 10 ("E") or kNoEvent.
-    std::array<int, kEventRows> rows{kNoEvent, kNoEvent, kNoEvent, kNoEvent, kNoEvent};
+    // The checked choice of each row: a trigger condition, BQ_EVENT_EXTERNAL or BQ_EVENT_EMPTY.
+    std::array<int, BQ_EVENT_SLOTS> rows{BQ_EVENT_EMPTY, BQ_EVENT_EMPTY, BQ_EVENT_EMPTY,
+                                         BQ_EVENT_EMPTY, BQ_EVENT_EMPTY};
 };
 
 // The noise page: "Sequential" checked, "AND" and "OR" disabled, "N" always checked.
 struct NoiseEventPageControls {
     bool enable = false;
-    std::array<int, kNoiseEventRows> rows{kNoEvent, kNoEvent, kNoEvent, kNoEvent};
+    std::array<int, kNoiseEventRows> rows{BQ_EVENT_EMPTY, BQ_EVENT_EMPTY, BQ_EVENT_EMPTY,
+                                          BQ_EVENT_EMPTY};
 };
 
-// The checked choice a stored event shows: the event 0..10, or kNoEvent for any other value.
+// The checked choice a stored event shows: a trigger condition or BQ_EVENT_EXTERNAL, or
+// BQ_EVENT_EMPTY for any other value.
 int EventChoice(std::int32_t event);
 
 class EventPageLogic {
 public:
-    explicit EventPageLogic(EventActionTable &table) : table_(table), latches_(kEventRows) {}
+    explicit EventPageLogic(EventActionTable &table) : table_(table), latches_(BQ_EVENT_SLOTS) {}
 
     // Remembers `index` (0, 1, 2 or 4) and a working copy of its entry. A condition other
     // than AND or OR shows as "Sequential"; Qualify and Highlight always show "OR".
@@ -88,7 +89,7 @@ public:
         : table_(table), latches_(kNoiseEventRows) {}
 
     // The noise action (index 3); `event`[4] is not shown.
-    NoiseEventPageControls loadAction(int index = kNoiseActionIndex);
+    NoiseEventPageControls loadAction(int index = BQ_ACTION_NOISE);
     int clickChoice(int row, int choice) { return latches_.click(row, choice); }
     // condition is always 2 (Sequential) and `event`[4] always 0.
     void storeAction(const NoiseEventPageControls &controls);
@@ -98,7 +99,7 @@ public:
 private:
     EventActionTable &table_;
     ChoiceLatches latches_;
-    int index_ = kNoiseActionIndex;
+    int index_ = BQ_ACTION_NOISE;
     EventAction working_{};
 };
 

@@ -44,10 +44,10 @@ void StoredConditions::exitSave()
     defaultFilesWritten_ = triggers && frames;
 }
 
-std::array<std::int32_t, 5> StoredConditions::eventActionEnables() const
+EventActionEnables StoredConditions::eventActionEnables() const
 {
-    std::array<std::int32_t, 5> enables{};
-    for (int i = 0; i < kEventActionCount; ++i)
+    EventActionEnables enables{};
+    for (int i = 0; i < BQ_EVENT_ACTIONS; ++i)
         enables[static_cast<std::size_t>(i)] = tables_.actions[static_cast<std::size_t>(i)].enable;
     return enables;
 }

@@ -30,7 +30,7 @@ public:
     void cardOpened(const CardLink &card) override;
     void startupLoad(const CardLink &card) override;
     void exitSave() override;
-    std::array<std::int32_t, 5> eventActionEnables() const override;
+    EventActionEnables eventActionEnables() const override;
     // Handed to the command handler (the editors' windows), if one is set.
     bool runCommand(int commandId) override;
 

@@ -9,12 +9,9 @@ namespace velmora {
 
 namespace {
 
-constexpr char kCompared = 'V';
-constexpr char kNotCompared = ' ';
-
 std::int32_t ErrorWord(bool ack, bool parity)
 {
-    return (ack ? 1 : 0) | (parity ? 2 : 0);
+    return (ack ? BQ_ERROR_ACK : 0) | (parity ? BQ_ERROR_PARITY : 0);
 }
 
 // An address, control or size box: empty leaves the value and blanks the mark.
@@ -22,16 +19,16 @@ template <class Field>
 void StoreField(const std::string &text, int bits, Field &value, char &mark)
 {
     if (text.empty()) {
-        mark = kNotCompared;
+        mark = BQ_MARK_BLANK;
         return;
     }
     value = static_cast<Field>(ReadHexText(text, kFieldTextChars, bits));
-    mark = kCompared;
+    mark = BQ_MARK_COMPARED;
 }
 
 std::string FieldText(char mark, std::uint32_t value, int digits)
 {
-    return mark == kNotCompared ? std::string() : HexText(value, digits);
+    return mark == BQ_MARK_BLANK ? std::string() : HexText(value, digits);
 }
 
 }  // namespace
@@ -45,7 +42,7 @@ TriggerPageControls TriggerControlsFromCondition(const TriggerCondition &c)
 {
     const FrameRecord &f = c.frame;
     TriggerPageControls controls;
-    if (f.broadcastMark == kNotCompared)
+    if (f.broadcastMark == BQ_MARK_BLANK)
         controls.broadBits = BroadBitsChoice::Non;
     else
         controls.broadBits = f.broadcast != 0 ? BroadBitsChoice::Normal : BroadBitsChoice::Broad;
@@ -55,26 +52,26 @@ TriggerPageControls TriggerControlsFromCondition(const TriggerCondition &c)
     controls.size = FieldText(f.sizeMark, f.size, 2);
     // The first blank mark ends the list, even if later bytes are marked.
     std::size_t count = 0;
-    while (count < kEditorDataBytes && f.dataMark[count] != kNotCompared)
+    while (count < kEditorDataBytes && f.dataMark[count] != BQ_MARK_BLANK)
         ++count;
     controls.data = DataText(f.data, count);
 
-    controls.masterParity = (c.masterError & 2) != 0;
-    controls.slaveAck = (c.slaveError & 1) != 0;
-    controls.slaveParity = (c.slaveError & 2) != 0;
-    controls.controlAck = (c.controlError & 1) != 0;
-    controls.controlParity = (c.controlError & 2) != 0;
-    controls.sizeAck = (c.sizeError & 1) != 0;
-    controls.sizeParity = (c.sizeError & 2) != 0;
-    controls.dataAck = (c.dataError & 1) != 0;
-    controls.dataParity = (c.dataError & 2) != 0;
+    controls.masterParity = (c.masterError & BQ_ERROR_PARITY) != 0;
+    controls.slaveAck = (c.slaveError & BQ_ERROR_ACK) != 0;
+    controls.slaveParity = (c.slaveError & BQ_ERROR_PARITY) != 0;
+    controls.controlAck = (c.controlError & BQ_ERROR_ACK) != 0;
+    controls.controlParity = (c.controlError & BQ_ERROR_PARITY) != 0;
+    controls.sizeAck = (c.sizeError & BQ_ERROR_ACK) != 0;
+    controls.sizeParity = (c.sizeError & BQ_ERROR_PARITY) != 0;
+    controls.dataAck = (c.dataError & BQ_ERROR_ACK) != 0;
+    controls.dataParity = (c.dataError & BQ_ERROR_PARITY) != 0;
     controls.timingOn = c.timingError != 0;
     return controls;
 }
 
 void StoreTriggerControls(const TriggerPageControls &controls, TriggerCondition &c)
 {
-    c.masterError = controls.masterParity ? 2 : 0;
+    c.masterError = controls.masterParity ? BQ_ERROR_PARITY : 0;
     c.slaveError = ErrorWord(controls.slaveAck, controls.slaveParity);
     c.controlError = ErrorWord(controls.controlAck, controls.controlParity);
     c.sizeError = ErrorWord(controls.sizeAck, controls.sizeParity);
@@ -83,10 +80,10 @@ void StoreTriggerControls(const TriggerPageControls &controls, TriggerCondition 
 
     FrameRecord &f = c.frame;
     if (controls.broadBits == BroadBitsChoice::Non) {
-        f.broadcastMark = kNotCompared;
+        f.broadcastMark = BQ_MARK_BLANK;
     } else {
         f.broadcast = controls.broadBits == BroadBitsChoice::Broad ? 0 : 1;
-        f.broadcastMark = kCompared;
+        f.broadcastMark = BQ_MARK_COMPARED;
     }
     StoreField(controls.master, 16, f.master, f.masterMark);
     StoreField(controls.slave, 16, f.slave, f.slaveMark);
@@ -94,11 +91,11 @@ void StoreTriggerControls(const TriggerPageControls &controls, TriggerCondition 
     StoreField(controls.size, 8, f.size, f.sizeMark);
 
     std::memset(f.data, 0, kEditorDataBytes);
-    std::memset(f.dataMark, kNotCompared, kEditorDataBytes);
+    std::memset(f.dataMark, BQ_MARK_BLANK, kEditorDataBytes);
     const std::vector<std::uint8_t> bytes = ReadDataText(controls.data);
     for (std::size_t k = 0; k < bytes.size(); ++k) {
         f.data[k] = bytes[k];
-        f.dataMark[k] = kCompared;
+        f.dataMark[k] = BQ_MARK_COMPARED;
     }
 }
 

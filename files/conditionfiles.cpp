@@ -13,9 +13,6 @@ namespace velmora {
 
 namespace {
 
-constexpr char kCompared = 'V';
-constexpr char kNotCompared = ' ';
-constexpr int kDataBytes = 256;
 
 // "%1d " and "%0<n>X " appended to a line.
 void PutSigned(std::string &line, std::int32_t value)
@@ -35,7 +32,7 @@ void PutHex(std::string &line, std::uint32_t value, int minDigits)
 // A compared field as "%0<n>X ", a field that is not compared as `dontCare`.
 void PutMarked(std::string &line, char mark, std::uint32_t value, int digits, const char *dontCare)
 {
-    if (mark == kNotCompared)
+    if (mark == BQ_MARK_BLANK)
         line += dontCare;
     else
         PutHex(line, value, digits);
@@ -66,7 +63,7 @@ bool TakeHexField(TokenReader &tokens, Field &value, char &mark)
         return false;
     if (!DontCare(token)) {
         value = static_cast<Field>(Hex(token));
-        mark = kCompared;
+        mark = BQ_MARK_COMPARED;
     }
     return true;
 }
@@ -131,8 +128,8 @@ void ResetTriggerEntries(TriggerEntries table)
         c.masterError = c.slaveError = c.controlError = c.sizeError = c.dataError = 0;
         c.timingError = 0;
         FrameRecord &f = c.frame;
-        f.broadcastMark = f.masterMark = f.slaveMark = f.controlMark = f.sizeMark = kNotCompared;
-        std::memset(f.dataMark, kNotCompared, kDataBytes);
+        f.broadcastMark = f.masterMark = f.slaveMark = f.controlMark = f.sizeMark = BQ_MARK_BLANK;
+        std::memset(f.dataMark, BQ_MARK_BLANK, BQ_FRAME_DATA_MAX);
     }
 }
 
@@ -141,8 +138,8 @@ void ResetFrameEntries(FrameEntries table)
     for (SendFrame &s : table) {
         FrameRecord &f = s.frame;
         std::memset(&f, 0, sizeof f);
-        f.broadcastMark = f.masterMark = f.slaveMark = f.controlMark = f.sizeMark = kNotCompared;
-        std::memset(f.dataMark, kNotCompared, kDataBytes);
+        f.broadcastMark = f.masterMark = f.slaveMark = f.controlMark = f.sizeMark = BQ_MARK_BLANK;
+        std::memset(f.dataMark, BQ_MARK_BLANK, BQ_FRAME_DATA_MAX);
     }
 }
 
@@ -165,12 +162,12 @@ std::string TriggerDataLine(int index, const TriggerCondition &c)
 {
     const FrameRecord &f = c.frame;
     std::string line;
-    line.reserve(40 + 3 * kDataBytes);
+    line.reserve(40 + 3 * BQ_FRAME_DATA_MAX);
     PutSigned(line, index);
     for (const std::int32_t word :
          {c.masterError, c.slaveError, c.controlError, c.sizeError, c.dataError, c.timingError})
         PutSigned(line, word);
-    if (f.broadcastMark == kNotCompared)
+    if (f.broadcastMark == BQ_MARK_BLANK)
         line += "_ ";
     else
         PutSigned(line, f.broadcast);
@@ -179,7 +176,7 @@ std::string TriggerDataLine(int index, const TriggerCondition &c)
     PutMarked(line, f.controlMark, f.control, 1, "_ ");
     PutMarked(line, f.sizeMark, f.size, 2, "__ ");
     // The data stop at the first byte that is not compared.
-    for (int j = 0; j < kDataBytes && f.dataMark[j] != kNotCompared; ++j)
+    for (int j = 0; j < BQ_FRAME_DATA_MAX && f.dataMark[j] != BQ_MARK_BLANK; ++j)
         PutHex(line, f.data[j], 2);
     return line;
 }
@@ -188,7 +185,7 @@ std::string FrameDataLine(int index, const SendFrame &s)
 {
     const FrameRecord &f = s.frame;
     std::string line;
-    line.reserve(40 + 3 * kDataBytes);
+    line.reserve(40 + 3 * BQ_FRAME_DATA_MAX);
     PutSigned(line, index);
     PutSigned(line, static_cast<std::int32_t>(s.intervalMs));
     PutSigned(line, static_cast<std::int32_t>(s.sendCount));
@@ -221,15 +218,15 @@ bool ReadTriggerDataLine(std::string_view line, TriggerEntries table)
         return true;
     if (!DontCare(token)) {
         f.broadcast = static_cast<std::uint8_t>(Signed(token));
-        f.broadcastMark = kCompared;
+        f.broadcastMark = BQ_MARK_COMPARED;
     }
     if (!TakeHexField(tokens, f.master, f.masterMark) || !TakeHexField(tokens, f.slave, f.slaveMark) ||
         !TakeHexField(tokens, f.control, f.controlMark) || !TakeHexField(tokens, f.size, f.sizeMark))
         return true;
-    for (int j = 0; j < kDataBytes && tokens.next(token); ++j) {
+    for (int j = 0; j < BQ_FRAME_DATA_MAX && tokens.next(token); ++j) {
         if (!DontCare(token)) {
             f.data[j] = static_cast<std::uint8_t>(Hex(token));
-            f.dataMark[j] = kCompared;
+            f.dataMark[j] = BQ_MARK_COMPARED;
         }
     }
     return true;
@@ -266,7 +263,7 @@ bool ReadFrameDataLine(std::string_view line, FrameEntries table)
         return true;
     f.size = static_cast<std::uint8_t>(Hex(token));
     // Every data token present is taken, whatever the size says.
-    for (int j = 0; j < kDataBytes && tokens.next(token); ++j)
+    for (int j = 0; j < BQ_FRAME_DATA_MAX && tokens.next(token); ++j)
         f.data[j] = static_cast<std::uint8_t>(Hex(token));
     return true;
 }
@@ -296,7 +293,7 @@ ConditionFileRead ReadFrameFile(const std::string &path, FrameEntries table)
 }
 
 ConditionFileWrite WriteTriggerFile(const std::string &path,
-                                    std::span<const TriggerCondition, kTriggerFileEntries> table)
+                                    std::span<const TriggerCondition, BQ_TRIGGER_CONDITIONS> table)
 {
     return WriteConditionFile(path, kTriggerDataHeader, [&](TextFileWriter &file) {
         for (std::size_t k = 0; k < table.size(); ++k) {
@@ -307,7 +304,7 @@ ConditionFileWrite WriteTriggerFile(const std::string &path,
 }
 
 ConditionFileWrite WriteFrameFile(const std::string &path,
-                                  std::span<const SendFrame, kFrameFileEntries> table)
+                                  std::span<const SendFrame, BQ_SEND_FRAMES> table)
 {
     return WriteConditionFile(path, kFrameDataHeader, [&](TextFileWriter &file) {
         for (std::size_t k = 0; k < table.size(); ++k) {

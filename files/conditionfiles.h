@@ -18,11 +18,9 @@ namespace velmora {
 
 inline constexpr std::string_view kTriggerDataHeader = "TRD2";
 inline constexpr std::string_view kFrameDataHeader = "FRD2";
-inline constexpr std::size_t kTriggerFileEntries = 10;
-inline constexpr std::size_t kFrameFileEntries = 26;
 
-using TriggerEntries = std::span<TriggerCondition, kTriggerFileEntries>;
-using FrameEntries = std::span<SendFrame, kFrameFileEntries>;
+using TriggerEntries = std::span<TriggerCondition, BQ_TRIGGER_CONDITIONS>;
+using FrameEntries = std::span<SendFrame, BQ_SEND_FRAMES>;
 
 enum class ConditionFileStatus {
     Read,       // the header was right; every usable line is in the table
@@ -64,8 +62,8 @@ enum class ConditionFileWrite {
 
 // Writers: create `path` (replacing a file there) with the whole table.
 ConditionFileWrite WriteTriggerFile(const std::string &path,
-                                    std::span<const TriggerCondition, kTriggerFileEntries> table);
+                                    std::span<const TriggerCondition, BQ_TRIGGER_CONDITIONS> table);
 ConditionFileWrite WriteFrameFile(const std::string &path,
-                                  std::span<const SendFrame, kFrameFileEntries> table);
+                                  std::span<const SendFrame, BQ_SEND_FRAMES> table);
 
 }  // namespace velmora

@@ -37,10 +37,10 @@ void RoundTrip(const std::string &text, std::string_view header, Read read, Line
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char *>(data), size);
-    RoundTrip<TriggerCondition, kTriggerFileEntries>(
+    RoundTrip<TriggerCondition, BQ_TRIGGER_CONDITIONS>(
         "TRD2\r\n" + text, kTriggerDataHeader,
         [](TextFileReader &f, TriggerEntries t) { return ReadTriggerFile(f, t); }, TriggerDataLine);
-    RoundTrip<SendFrame, kFrameFileEntries>(
+    RoundTrip<SendFrame, BQ_SEND_FRAMES>(
         "FRD2\r\n" + text, kFrameDataHeader,
         [](TextFileReader &f, FrameEntries t) { return ReadFrameFile(f, t); }, FrameDataLine);
     return 0;

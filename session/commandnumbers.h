@@ -31,10 +31,13 @@ inline constexpr int NoiseSetting = 32776;
 inline constexpr int TraceMenu = 32777;
 inline constexpr int VersionInformation = 16;
 
-inline constexpr std::array<int, 7> Buttons = {1038, 1039, 1040, 1041, 1042, 1043, 1044};
-inline constexpr std::array<int, 15> MenuItems = {57665, 32772, 32773, 32774, 32775,
-                                                  32776, 32777, 32779, 32780, 32781,
-                                                  32782, 32783, 32784, 32785, 16};
+inline constexpr std::array Buttons = {TraceButton,       TriggerButton, FrameButton,
+                                       EventActionButton, EventEButton,  EventNButton,
+                                       MacroButton};
+inline constexpr std::array MenuItems = {
+    Exit,          TriggerConditions, FrameConditions, EventActions, ExternalTrigger,
+    NoiseSetting,  TraceMenu,         TriggerLoad,     TriggerSave,  FrameLoad,
+    FrameSave,     TraceSave,         MacroMenu,       TraceLoad,    VersionInformation};
 }  // namespace command
 
 }  // namespace velmora

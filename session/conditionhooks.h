@@ -3,10 +3,8 @@
 // their saving at exit. The condition editors' module provides them.
 #pragma once
 
-#include <array>
-#include <cstdint>
-
 #include "cardlink.h"
+#include "eventactionenables.h"
 
 namespace velmora {
 
@@ -18,7 +16,7 @@ public:
     // LoadEventActions, LoadDefaultTriggers, LoadDefaultFrames, each with its push
     virtual void startupLoad(const CardLink &card) = 0;
     virtual void exitSave() = 0;          // SaveEventActions, SaveDefaultTriggers, SaveDefaultFrames
-    virtual std::array<std::int32_t, 5> eventActionEnables() const = 0;
+    virtual EventActionEnables eventActionEnables() const = 0;
     // A command of the condition editors or the files (1039..1043, 32772..32776,
     // 32779..32785); false when it has no handler yet.
     virtual bool runCommand(int commandId) = 0;

@@ -20,9 +20,9 @@ CEventActionDlg::CEventActionDlg(EventActionTable &table, QWidget *parent)
     int growth = 0;
     // Tabs 0..4 are the actions 0..4; the noise action (3) has a page of its own.
     int eventPage = 0;
-    for (int i = 0; i < kEventActionCount; ++i) {
+    for (int i = 0; i < BQ_EVENT_ACTIONS; ++i) {
         QWidget *page = nullptr;
-        if (i == kNoiseActionIndex) {
+        if (i == BQ_ACTION_NOISE) {
             noisePage_ = new CNoiseEventPage(table, ui_->tabs);
             noisePage_->LoadAction(i);
             page = noisePage_;

@@ -6,7 +6,7 @@ namespace velmora {
 
 namespace {
 constexpr int kFirstChoiceId = 1038;
-constexpr int kRows = kEventRows;
+constexpr int kRows = BQ_EVENT_SLOTS;
 }  // namespace
 
 CEventPage::CEventPage(EventActionTable &table, QWidget *parent)

@@ -22,7 +22,7 @@ CFrameCondDlg::CFrameCondDlg(SendFrameTable &table, QWidget *parent)
     ui_->setupUi(this);
     connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::accept);
     int growth = 0;
-    for (int i = 0; i < kSendFrameCount; ++i) {
+    for (int i = 0; i < BQ_SEND_FRAMES; ++i) {
         auto *page = new CFramePage(table, ui_->tabs);
         page->LoadCondition(i);
         growth = std::max(growth, FitEditorPage(page));

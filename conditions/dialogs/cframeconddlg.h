@@ -36,7 +36,7 @@ private:
     void storePages();
 
     std::unique_ptr<Ui::CFrameCondDlg> ui_;
-    std::array<CFramePage *, kSendFrameCount> pages_{};
+    std::array<CFramePage *, BQ_SEND_FRAMES> pages_{};
     bool stored_ = false;
 };
 

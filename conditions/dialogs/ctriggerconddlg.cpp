@@ -17,7 +17,7 @@ CTriggerCondDlg::CTriggerCondDlg(TriggerTable &table, QWidget *parent)
     ui_->setupUi(this);
     connect(ui_->closeButton, &QPushButton::clicked, this, &QDialog::accept);
     int growth = 0;
-    for (int i = 0; i < kTriggerConditionCount; ++i) {
+    for (int i = 0; i < BQ_TRIGGER_CONDITIONS; ++i) {
         auto *page = new CTriggerPage(table, ui_->tabs);
         page->LoadCondition(i);
         growth = std::max(growth, FitEditorPage(page));

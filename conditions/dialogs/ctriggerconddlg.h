@@ -32,7 +32,7 @@ private:
     void storePages();
 
     std::unique_ptr<Ui::CTriggerCondDlg> ui_;
-    std::array<CTriggerPage *, kTriggerConditionCount> pages_{};
+    std::array<CTriggerPage *, BQ_TRIGGER_CONDITIONS> pages_{};
     bool stored_ = false;
 };
 

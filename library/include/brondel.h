@@ -21,6 +21,7 @@ extern "C" {
 #define BQ_MSG_WORKER_START 1125u  /* library -> worker: begin the loop */
 #define BQ_MSG_WORKER_COMMAND 1126u /* channel -> worker: a command is waiting */
 #define BQ_MSG_WORKER_QUIT 1127u   /* library -> worker: quit */
+#define BQ_MSG_WORKER_WAKE 1128u   /* library -> worker: look again (taken and ignored) */
 
 /* Command codes (caller -> worker). */
 enum {
@@ -60,9 +61,52 @@ typedef struct NotifyWindow {
 } NotifyWindow;
 #endif
 
+/* The card's condition tables: BQ_SetTrigCondition takes 0..BQ_TRIGGER_CONDITIONS-1,
+ * BQ_SetSendFrame and BQ_FrameStart 0..BQ_SEND_FRAMES-1 (the frames "A" to "Z"),
+ * BQ_SetEventAction one of the action indexes below. */
+#define BQ_TRIGGER_CONDITIONS 10
+#define BQ_SEND_FRAMES 26
+#define BQ_EVENT_ACTIONS 5
+
+/* The event actions by index. */
+enum {
+    BQ_ACTION_MONITOR_START = 0,
+    BQ_ACTION_MONITOR_STOP = 1,
+    BQ_ACTION_QUALIFY = 2,
+    BQ_ACTION_NOISE = 3,
+    BQ_ACTION_HIGHLIGHT = 4
+};
+
+/* EventAction.condition: how its events combine; any other value is sequential. */
+enum { BQ_CONDITION_AND = 0, BQ_CONDITION_OR = 1, BQ_CONDITION_SEQUENTIAL = 2 };
+
+/* EventAction.event: the slots of an action, each empty, a trigger condition's index or the
+ * external trigger ("E"). */
+#define BQ_EVENT_SLOTS 5
+#define BQ_EVENT_EMPTY (-1)
+#define BQ_EVENT_EXTERNAL 10
+
+/* The marks of a FrameRecord's fields. A captured frame carries error marks; a trigger
+ * condition's pattern carries compare flags (any mark but blank compares the field); the
+ * noise frame marks the field before the one to disturb. */
+#define BQ_MARK_BLANK ' '
+#define BQ_MARK_PARITY 'p'
+#define BQ_MARK_ACK 'a'
+#define BQ_MARK_TIMING 't'
+#define BQ_MARK_COMPARED 'V'
+#define BQ_MARK_ERROR_POINT 'E'
+
+/* The error words of a TriggerCondition (masterError ... dataError): which error marks of
+ * the field match. timingError is 1 for any timing mark anywhere in the frame. */
+#define BQ_ERROR_ACK 1
+#define BQ_ERROR_PARITY 2
+
+/* The data marks a frame's length field can ask for (length 0 means 256). */
+#define BQ_FRAME_DATA_MAX 256
+
 #pragma pack(push, 1)
 
-/* One IEBus frame. Error marks: ' ' none, 'p' parity, 'a' acknowledge, 't' timing. */
+/* One IEBus frame, with its error marks (BQ_MARK_BLANK, _PARITY, _ACK, _TIMING). */
 typedef struct FrameRecord {
     int32_t highlight;
     int32_t error;
@@ -96,19 +140,19 @@ typedef struct CommandMessage {
 /* A frame pattern: marks are compare flags (blank = don't care), followed by error words. */
 typedef struct TriggerCondition {
     FrameRecord frame;
-    int32_t masterError;  /* bit 0: 'a' matches, bit 1: 'p' matches */
+    int32_t masterError;  /* BQ_ERROR_ACK, BQ_ERROR_PARITY */
     int32_t slaveError;
     int32_t controlError;
     int32_t sizeError;
     int32_t dataError;
-    int32_t timingError;  /* 1: any 't' mark matches */
+    int32_t timingError;  /* 1: any BQ_MARK_TIMING matches */
 } TriggerCondition;
 
 typedef struct EventAction {
     int32_t enable;
-    int32_t condition;   /* 0 AND, 1 OR, other sequential */
-    int32_t event[5];    /* -1 empty, 0..9 trigger condition, 10 external trigger "E" */
-    int32_t satisfied[5];
+    int32_t condition;   /* BQ_CONDITION_AND, BQ_CONDITION_OR, other sequential */
+    int32_t event[BQ_EVENT_SLOTS];  /* BQ_EVENT_EMPTY, a trigger condition, BQ_EVENT_EXTERNAL */
+    int32_t satisfied[BQ_EVENT_SLOTS];
     int32_t sequencePos;
 } EventAction;
 

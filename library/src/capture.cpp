@@ -15,8 +15,6 @@ namespace brondel {
 
 namespace {
 
-constexpr char kBlank = ' ';
-
 // Progress through the head of a frame.
 constexpr int kAfterStart = 1;
 constexpr int kAfterMaster = 2;
@@ -42,15 +40,15 @@ struct Assembly {
 bool MarkHeadField(FrameRecord &record, Assembly &assembly, char &mark, std::uint16_t status)
 {
     if ((status & (kFieldParity | kFieldAck | kFieldTiming)) == 0) {
-        mark = kBlank;
+        mark = BQ_MARK_BLANK;
         return true;
     }
     if (status & kFieldParity)
-        mark = 'p';
+        mark = BQ_MARK_PARITY;
     if (status & kFieldAck)
-        mark = 'a';
+        mark = BQ_MARK_ACK;
     if (status & kFieldTiming)
-        mark = 't';
+        mark = BQ_MARK_TIMING;
     record.error = 1;
     assembly.done = true;
     return false;
@@ -86,14 +84,14 @@ FieldResult HandleField(FrameRecord &record, Assembly &assembly, std::uint16_t v
         record.time = time;
         if (status & kFieldTiming) {
             record.time = 0;
-            record.broadcastMark = 't';
+            record.broadcastMark = BQ_MARK_TIMING;
             record.error = 1;
             assembly.done = true;
         }
         if (status & kFieldExtEvent)
             record.extEvent = 1;
         if ((status & (kFieldParity | kFieldAck | kFieldTiming)) == 0) {
-            record.broadcastMark = kBlank;
+            record.broadcastMark = BQ_MARK_BLANK;
             assembly.fieldCount = kAfterStart;
             assembly.broadcastFrame = record.broadcast == 0;
         }
@@ -107,12 +105,12 @@ FieldResult HandleField(FrameRecord &record, Assembly &assembly, std::uint16_t v
     case 2:  // slave address
         record.slave = static_cast<std::uint16_t>(value & 0x0FFF);
         if (status & kFieldParity) {
-            record.slaveMark = 'p';
+            record.slaveMark = BQ_MARK_PARITY;
             record.error = 1;
             assembly.done = true;
         }
         if (status & kFieldAck) {
-            record.slaveMark = 'a';
+            record.slaveMark = BQ_MARK_ACK;
             record.error = 1;
             if (assembly.fieldCount == kAfterMaster)
                 assembly.nakSlave = true;
@@ -120,11 +118,11 @@ FieldResult HandleField(FrameRecord &record, Assembly &assembly, std::uint16_t v
         if (status & kFieldTiming) {
             record.error = 1;
             if (!assembly.nakSlave)
-                record.slaveMark = 't';
+                record.slaveMark = BQ_MARK_TIMING;
             assembly.done = true;
         }
         if ((status & (kFieldParity | kFieldAck | kFieldTiming)) == 0)
-            record.slaveMark = kBlank;
+            record.slaveMark = BQ_MARK_BLANK;
         ++assembly.fieldCount;
         return FieldResult::More;
     case 3:  // control bits
@@ -144,7 +142,7 @@ FieldResult HandleField(FrameRecord &record, Assembly &assembly, std::uint16_t v
             assembly.fieldCount = kInData;
         const auto byte = static_cast<std::uint8_t>(value & 0xFF);
         if (status & (kFieldParity | kFieldAck)) {
-            KeepData(record, assembly, byte, (status & kFieldParity) ? 'p' : 'a');
+            KeepData(record, assembly, byte, (status & kFieldParity) ? BQ_MARK_PARITY : BQ_MARK_ACK);
             // Nobody acknowledges a broadcast, so its master never sends a byte again: the
             // failed byte is the one received and the next byte is the next one, not a resend.
             if (assembly.broadcastFrame)
@@ -153,7 +151,7 @@ FieldResult HandleField(FrameRecord &record, Assembly &assembly, std::uint16_t v
                 assembly.retryPending = true;
         } else if (status & kFieldTiming) {
             if (assembly.goodData != record.size) {
-                KeepData(record, assembly, byte, 't');
+                KeepData(record, assembly, byte, BQ_MARK_TIMING);
                 record.error = 1;
             }
             return FieldResult::Complete;
@@ -161,7 +159,7 @@ FieldResult HandleField(FrameRecord &record, Assembly &assembly, std::uint16_t v
             if (assembly.retryPending)
                 assembly.retryPending = false;
             else
-                KeepData(record, assembly, byte, kBlank);
+                KeepData(record, assembly, byte, BQ_MARK_BLANK);
             ++assembly.goodData;
         }
         return FieldResult::More;
@@ -185,11 +183,11 @@ int AssembleFrame(FrameRecord &record, HeldField &held)
     record.slave = 0;
     record.control = 0;
     record.size = 0;
-    record.broadcastMark = kBlank;
-    record.masterMark = kBlank;
-    record.slaveMark = kBlank;
-    record.controlMark = kBlank;
-    record.sizeMark = kBlank;
+    record.broadcastMark = BQ_MARK_BLANK;
+    record.masterMark = BQ_MARK_BLANK;
+    record.slaveMark = BQ_MARK_BLANK;
+    record.controlMark = BQ_MARK_BLANK;
+    record.sizeMark = BQ_MARK_BLANK;
     Assembly assembly;
     bool firstField = true;
     // Fields read since the clock was last looked at. While fields keep coming the frame is
@@ -285,21 +283,21 @@ void EvaluateFrame(Worker &worker)
     FrameRecord &record = worker.record();
     bool passed = false;
     if (worker.capture.windowState == kWindowWaitingForStart &&
-        ActionFires(session, kActionMonitorStart, record))
+        ActionFires(session, BQ_ACTION_MONITOR_START, record))
         worker.capture.windowState = kWindowPassing;
     // A separate step: the frame that opens the window is tested for Monitor Stop too, so it
     // can close the window at once and it counts towards Monitor Stop's AND and sequence.
     if (worker.capture.windowState == kWindowPassing) {
         passed = true;
-        if (ActionFires(session, kActionMonitorStop, record))
+        if (ActionFires(session, BQ_ACTION_MONITOR_STOP, record))
             worker.capture.windowState = kWindowWaitingForStart;
     }
     record.highlight = 0;
-    if (ActionFires(session, kActionHighlight, record))
+    if (ActionFires(session, BQ_ACTION_HIGHLIGHT, record))
         record.highlight = 1;
-    if (ActionFires(session, kActionNoise, record))
+    if (ActionFires(session, BQ_ACTION_NOISE, record))
         ArmNoisePoint(worker.capture.noiseFrame);
-    if (ActionFires(session, kActionQualify, record) || passed)
+    if (ActionFires(session, BQ_ACTION_QUALIFY, record) || passed)
         Notify(worker, BQ_NOTE_FRAME);
 }
 
@@ -332,9 +330,9 @@ bool HandleMonitorStart(Worker &worker)
     worker.capture.windowState = kWindowWaitingForStart;
     ClearActionState(session);
     ClearNoisePoint();
-    const EventAction &noise = session.actions[kActionNoise];
-    if (noise.enable == 1 && noise.event[0] == kSlotEmpty && noise.event[1] == kSlotEmpty &&
-        noise.event[2] == kSlotEmpty && noise.event[3] == kSlotEmpty)
+    const EventAction &noise = session.actions[BQ_ACTION_NOISE];
+    if (noise.enable == 1 && noise.event[0] == BQ_EVENT_EMPTY && noise.event[1] == BQ_EVENT_EMPTY &&
+        noise.event[2] == BQ_EVENT_EMPTY && noise.event[3] == BQ_EVENT_EMPTY)
         ArmNoisePoint(worker.capture.noiseFrame);
     return true;
 }

@@ -23,16 +23,7 @@
 struct ZemtalChannel;
 
 namespace brondel {
-inline constexpr int kConditionCount = 10;
-inline constexpr int kSendFrameCount = 26;
-inline constexpr int kActionCount = 5;
 inline constexpr int kRingSize = 256;
-
-inline constexpr int kActionMonitorStart = 0;
-inline constexpr int kActionMonitorStop = 1;
-inline constexpr int kActionQualify = 2;
-inline constexpr int kActionNoise = 3;
-inline constexpr int kActionHighlight = 4;
 }  // namespace brondel
 
 struct CardSession {
@@ -49,9 +40,9 @@ struct CardSession {
     std::uint16_t triggerRegister = 0;
     std::uint8_t hwVersionMajor = 0;
     std::uint8_t hwVersionMinor = 0;
-    TriggerCondition conditions[brondel::kConditionCount] = {};
-    SendFrame sendFrames[brondel::kSendFrameCount] = {};
-    EventAction actions[brondel::kActionCount] = {};
+    TriggerCondition conditions[BQ_TRIGGER_CONDITIONS] = {};
+    SendFrame sendFrames[BQ_SEND_FRAMES] = {};
+    EventAction actions[BQ_EVENT_ACTIONS] = {};
     std::atomic<std::int32_t> macroMode{0};
     FrameRecord ring[brondel::kRingSize] = {};
     std::int32_t ringWrite = 0;

@@ -14,8 +14,6 @@ namespace brondel {
 
 namespace {
 
-constexpr char kBlank = ' ';
-
 int ValidEntries(const FrameRecord &frame)
 {
     if (frame.dataCount < 0)
@@ -25,23 +23,27 @@ int ValidEntries(const FrameRecord &frame)
 
 bool MarkMatchesErrorWord(std::int32_t errorWord, char mark)
 {
-    return ((errorWord & 1) && mark == 'a') || ((errorWord & 2) && mark == 'p');
+    return ((errorWord & BQ_ERROR_ACK) && mark == BQ_MARK_ACK) ||
+           ((errorWord & BQ_ERROR_PARITY) && mark == BQ_MARK_PARITY);
 }
 
 bool HasTimingMark(const FrameRecord &frame)
 {
-    if (frame.broadcastMark == 't' || frame.masterMark == 't' || frame.slaveMark == 't' ||
-        frame.controlMark == 't' || frame.sizeMark == 't')
-        return true;
-    return std::memchr(frame.dataMark, 't', ValidEntries(frame)) != nullptr;
+    for (const char mark : {frame.broadcastMark, frame.masterMark, frame.slaveMark,
+                            frame.controlMark, frame.sizeMark}) {
+        if (mark == BQ_MARK_TIMING)
+            return true;
+    }
+    return std::memchr(frame.dataMark, BQ_MARK_TIMING, ValidEntries(frame)) != nullptr;
 }
 
 bool DataMarksMatchErrorWord(std::int32_t errorWord, const FrameRecord &frame)
 {
     const int entries = ValidEntries(frame);
-    if ((errorWord & 1) && std::memchr(frame.dataMark, 'a', entries) != nullptr)
+    if ((errorWord & BQ_ERROR_ACK) && std::memchr(frame.dataMark, BQ_MARK_ACK, entries) != nullptr)
         return true;
-    return (errorWord & 2) && std::memchr(frame.dataMark, 'p', entries) != nullptr;
+    return (errorWord & BQ_ERROR_PARITY) &&
+           std::memchr(frame.dataMark, BQ_MARK_PARITY, entries) != nullptr;
 }
 
 void WriteNoiseRegister(std::uint16_t index, std::uint16_t value)
@@ -69,7 +71,7 @@ bool EvaluateAnd(const CardSession &session, EventAction &action, int slots,
                  const FrameRecord &frame)
 {
     for (int k = 0; k < slots; ++k) {
-        if (action.event[k] == kSlotEmpty)
+        if (action.event[k] == BQ_EVENT_EMPTY)
             action.satisfied[k] = 1;
     }
     for (int k = 0; k < slots; ++k) {
@@ -93,7 +95,7 @@ bool EvaluateSequence(const CardSession &session, EventAction &action, int slots
     // the sequence rather than indexing past the action.
     if (action.sequencePos < 0 || action.sequencePos >= slots)
         action.sequencePos = 0;
-    while (action.event[action.sequencePos] == kSlotEmpty) {
+    while (action.event[action.sequencePos] == BQ_EVENT_EMPTY) {
         action.satisfied[action.sequencePos] = 1;
         if (++action.sequencePos == slots) {
             action.sequencePos = 0;
@@ -110,7 +112,7 @@ bool EvaluateSequence(const CardSession &session, EventAction &action, int slots
             complete = true;
         } else {
             for (int k = action.sequencePos; k < slots; ++k) {
-                if (action.event[k] == kSlotEmpty)
+                if (action.event[k] == BQ_EVENT_EMPTY)
                     action.satisfied[k] = 1;
             }
         }
@@ -147,19 +149,19 @@ bool MatchCondition(const TriggerCondition &condition, const FrameRecord &frame)
         return true;
 
     const FrameRecord &pattern = condition.frame;
-    if (pattern.broadcastMark != kBlank && pattern.broadcast != frame.broadcast)
+    if (pattern.broadcastMark != BQ_MARK_BLANK && pattern.broadcast != frame.broadcast)
         return false;
-    if (pattern.masterMark != kBlank && pattern.master != frame.master)
+    if (pattern.masterMark != BQ_MARK_BLANK && pattern.master != frame.master)
         return false;
-    if (pattern.slaveMark != kBlank && pattern.slave != frame.slave)
+    if (pattern.slaveMark != BQ_MARK_BLANK && pattern.slave != frame.slave)
         return false;
-    if (pattern.controlMark != kBlank && pattern.control != frame.control)
+    if (pattern.controlMark != BQ_MARK_BLANK && pattern.control != frame.control)
         return false;
-    if (pattern.sizeMark != kBlank && pattern.size != frame.size)
+    if (pattern.sizeMark != BQ_MARK_BLANK && pattern.size != frame.size)
         return false;
     const int entries = ValidEntries(frame);
     for (int i = 0; i < entries; ++i) {
-        if (pattern.dataMark[i] != kBlank && pattern.data[i] != frame.data[i])
+        if (pattern.dataMark[i] != BQ_MARK_BLANK && pattern.data[i] != frame.data[i])
             return false;
     }
     return true;
@@ -167,9 +169,9 @@ bool MatchCondition(const TriggerCondition &condition, const FrameRecord &frame)
 
 bool EventHappened(const CardSession &session, std::int32_t slot, const FrameRecord &frame)
 {
-    if (slot == kSlotExternalEvent)
+    if (slot == BQ_EVENT_EXTERNAL)
         return frame.extEvent == 1;
-    if (slot >= 0 && slot < kConditionCount)
+    if (slot >= 0 && slot < BQ_TRIGGER_CONDITIONS)
         return MatchCondition(session.conditions[slot], frame);
     return false;
 }
@@ -181,25 +183,25 @@ bool EvaluateAction(const CardSession &session, EventAction &action, bool always
         return false;
     bool allEmpty = true;
     for (int k = 0; k < slots; ++k)
-        allEmpty = allEmpty && action.event[k] == kSlotEmpty;
+        allEmpty = allEmpty && action.event[k] == BQ_EVENT_EMPTY;
     if (allEmpty)
         return true;
-    if (alwaysOr || action.condition == 1) {
+    if (alwaysOr || action.condition == BQ_CONDITION_OR) {
         for (int k = 0; k < slots; ++k) {
-            if (action.event[k] != kSlotEmpty && EventHappened(session, action.event[k], frame))
+            if (action.event[k] != BQ_EVENT_EMPTY && EventHappened(session, action.event[k], frame))
                 return true;
         }
         return false;
     }
-    if (action.condition == 0)
+    if (action.condition == BQ_CONDITION_AND)
         return EvaluateAnd(session, action, slots, frame);
     return EvaluateSequence(session, action, slots, frame);
 }
 
 bool ActionFires(CardSession &session, int index, const FrameRecord &frame)
 {
-    const int slots = index == kActionNoise ? 4 : 5;
-    return EvaluateAction(session, session.actions[index], index == kActionQualify, slots, frame);
+    const int slots = index == BQ_ACTION_NOISE ? 4 : 5;
+    return EvaluateAction(session, session.actions[index], index == BQ_ACTION_QUALIFY, slots, frame);
 }
 
 void ClearActionState(CardSession &session)
@@ -229,17 +231,17 @@ void ClearNoisePoint()
 void ArmNoisePoint(const FrameRecord &frame)
 {
     std::uint16_t point = 0;
-    if (frame.masterMark != kBlank)
+    if (frame.masterMark != BQ_MARK_BLANK)
         point = 1;
-    else if (frame.slaveMark != kBlank)
+    else if (frame.slaveMark != BQ_MARK_BLANK)
         point = 2;
-    else if (frame.controlMark != kBlank)
+    else if (frame.controlMark != BQ_MARK_BLANK)
         point = 3;
-    else if (frame.sizeMark != kBlank)
+    else if (frame.sizeMark != BQ_MARK_BLANK)
         point = 4;
     else {
         for (std::uint16_t j = 0; j <= 8; ++j) {
-            if (frame.dataMark[j] != kBlank) {
+            if (frame.dataMark[j] != BQ_MARK_BLANK) {
                 point = 5 + j;
                 break;
             }
@@ -253,17 +255,17 @@ void LoadNoiseFrame(const FrameRecord &frame)
 {
     WriteNoiseRegister(0, frame.broadcast);
     WriteNoiseRegister(1, frame.master);
-    if (frame.slaveMark != kBlank) {
+    if (frame.slaveMark != BQ_MARK_BLANK) {
         WriteNoiseRegister(kNoiseRegisterErrorPoint, 1);
         return;
     }
     WriteNoiseRegister(2, frame.slave);
-    if (frame.controlMark != kBlank) {
+    if (frame.controlMark != BQ_MARK_BLANK) {
         WriteNoiseRegister(kNoiseRegisterErrorPoint, 2);
         return;
     }
     WriteNoiseRegister(3, frame.control);
-    if (frame.sizeMark != kBlank) {
+    if (frame.sizeMark != BQ_MARK_BLANK) {
         WriteNoiseRegister(kNoiseRegisterErrorPoint, 3);
         return;
     }
@@ -271,7 +273,7 @@ void LoadNoiseFrame(const FrameRecord &frame)
     for (std::uint16_t j = 0; j <= 8; ++j) {
         if (j < 8)
             WriteNoiseRegister(5 + j, frame.data[j]);
-        if (frame.dataMark[j] != kBlank) {
+        if (frame.dataMark[j] != BQ_MARK_BLANK) {
             WriteNoiseRegister(kNoiseRegisterErrorPoint, 4 + j);
             return;
         }
@@ -329,7 +331,7 @@ extern "C" int32_t BQ_SetTrigCondition(CardSession *session, int32_t index,
                                        const TriggerCondition *condition)
 {
     if (session == nullptr || condition == nullptr || index < 0 ||
-        index >= brondel::kConditionCount)
+        index >= BQ_TRIGGER_CONDITIONS)
         return 0;
     std::memcpy(&session->conditions[index], condition, sizeof(TriggerCondition));
     return 1;
@@ -338,7 +340,7 @@ extern "C" int32_t BQ_SetTrigCondition(CardSession *session, int32_t index,
 extern "C" int32_t BQ_SetEventAction(CardSession *session, int32_t index,
                                      const EventAction *action)
 {
-    if (session == nullptr || action == nullptr || index < 0 || index >= brondel::kActionCount)
+    if (session == nullptr || action == nullptr || index < 0 || index >= BQ_EVENT_ACTIONS)
         return 0;
     std::memcpy(&session->actions[index], action, sizeof(EventAction));
     return 1;

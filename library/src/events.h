@@ -14,9 +14,6 @@ namespace brondel {
 
 struct Worker;
 
-inline constexpr int kSlotEmpty = -1;
-inline constexpr int kSlotExternalEvent = 10;
-
 // Whether `frame` meets `condition`: error words first, then the pattern.
 bool MatchCondition(const TriggerCondition &condition, const FrameRecord &frame);
 // Whether the event of `slot` happened with `frame`.

@@ -6,6 +6,7 @@
 #include "cardsession.h"
 #include "chip.h"
 #include "exports.h"
+#include "framemarks.h"
 #include "frametext.h"
 #include "macroring.h"
 #include "port.h"
@@ -34,17 +35,13 @@ constexpr std::uint32_t kFrameStartOnceOffset = 552;
 
 void WriteInitialContents(CardSession &session)
 {
-    for (TriggerCondition &condition : session.conditions) {
-        FrameRecord &pattern = condition.frame;
-        pattern.broadcastMark = pattern.masterMark = pattern.slaveMark = pattern.controlMark =
-            pattern.sizeMark = ' ';
-        std::memset(pattern.dataMark, ' ', 256);
-    }
+    for (TriggerCondition &condition : session.conditions)
+        BlankMarks(condition.frame, BQ_FRAME_DATA_MAX);
     for (EventAction &action : session.actions) {
         action.enable = 0;
-        action.condition = 2;
+        action.condition = BQ_CONDITION_SEQUENTIAL;
         for (std::int32_t &slot : action.event)
-            slot = -1;
+            slot = BQ_EVENT_EMPTY;
     }
     session.triggerRegister = 0x0001;
     session.macroMode.store(0);
@@ -190,7 +187,7 @@ extern "C" int32_t BQ_DisableTrigger(CardSession *session, int32_t input)
 
 extern "C" int32_t BQ_FrameStart(CardSession *session, int32_t index, int32_t once)
 {
-    if (index < 0 || index >= kSendFrameCount)
+    if (index < 0 || index >= BQ_SEND_FRAMES)
         return 0;
     return PostWords(session, BQ_CMD_FRAME_START, index, kFrameStartOnceOffset, once);
 }

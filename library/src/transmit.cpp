@@ -5,6 +5,7 @@
 #include "cardsession.h"
 #include "chip.h"
 #include "exports.h"
+#include "framemarks.h"
 #include "macroring.h"
 #include "port.h"
 #include "workerstate.h"
@@ -125,9 +126,7 @@ int ReadReceivedFrame(FrameRecord &frame)
     const std::uint8_t broadcast = frame.broadcast;
     frame = FrameRecord{};
     frame.broadcast = broadcast;
-    frame.broadcastMark = frame.masterMark = frame.slaveMark = frame.controlMark =
-        frame.sizeMark = ' ';
-    std::memset(frame.dataMark, ' ', sizeof frame.dataMark);
+    BlankMarks(frame, sizeof frame.dataMark);
     const std::uint8_t a = ReadChipRegister(chipreg::kReceive);
     const std::uint8_t b = ReadChipRegister(chipreg::kReceive);
     frame.master = 0;
@@ -197,7 +196,7 @@ bool HandleFrameStart(Worker &worker)
     std::memcpy(&index, worker.message.payload, sizeof index);
     std::memcpy(&once, worker.message.payload + kOnceOffset, sizeof once);
     // BQ_FrameStart refuses other indexes; a stray command must not read past the table.
-    if (index < 0 || index >= kSendFrameCount)
+    if (index < 0 || index >= BQ_SEND_FRAMES)
         return false;
     worker.send.sendIndex = index;
     const SendFrame &frame = session.sendFrames[index];
@@ -245,7 +244,7 @@ bool HandleSetMasterAddress(Worker &worker)
 
 extern "C" int32_t BQ_SetSendFrame(CardSession *session, int32_t index, const SendFrame *frame)
 {
-    if (session == nullptr || frame == nullptr || index < 0 || index >= brondel::kSendFrameCount)
+    if (session == nullptr || frame == nullptr || index < 0 || index >= BQ_SEND_FRAMES)
         return 0;
     std::memcpy(&session->sendFrames[index], frame, sizeof(SendFrame));
     return 1;

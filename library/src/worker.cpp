@@ -5,6 +5,7 @@
 #include "cardsession.h"
 #include "chip.h"
 #include "events.h"
+#include "framemarks.h"
 #include "macroring.h"
 #include "port.h"
 #include "transmit.h"
@@ -18,15 +19,15 @@
 #include "zemtal.h"
 
 // Standard library
-#include <cstring>
 #include <memory>
 
 namespace brondel {
 
 namespace {
 
-constexpr std::uint32_t kFirstWorkerMessage = 1124;
-constexpr std::uint32_t kLastWorkerMessage = 1128;
+// The thread messages the worker takes.
+constexpr std::uint32_t kFirstWorkerMessage = BQ_MSG_NOTIFY;
+constexpr std::uint32_t kLastWorkerMessage = BQ_MSG_WORKER_WAKE;
 constexpr std::uint32_t kPostRetryMs = 100;
 constexpr std::uint32_t kWorkerEndWaitMs = 1000;
 // About 50 ms without a field: the bus is between bursts.
@@ -168,10 +169,7 @@ void RunWorker(CardSession &session)
     // The worker's state is large (three records and the message buffer); it lives on the
     // heap, not on the thread's stack.
     auto worker = std::make_unique<Worker>(session);
-    FrameRecord &noise = worker->capture.noiseFrame;
-    noise.broadcastMark = noise.masterMark = noise.slaveMark = noise.controlMark =
-        noise.sizeMark = ' ';
-    std::memset(noise.dataMark, ' ', 256);
+    BlankMarks(worker->capture.noiseFrame, BQ_FRAME_DATA_MAX);
 
     PrepareCard(*worker);
     PassResult result = PassResult::Continue;

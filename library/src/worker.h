@@ -22,8 +22,8 @@ bool DispatchCommand(Worker &worker);
 
 enum class PassResult {
     Continue,
-    Quit,    // 1127: end without a notification
-    Failed,  // end after notification 3
+    Quit,    // BQ_MSG_WORKER_QUIT: end without a notification
+    Failed,  // end after BQ_NOTE_FAILED
 };
 
 // One pass of the loop.
@@ -39,14 +39,15 @@ void RestAfterPass(Worker &worker);
 // The body of the worker thread of `session`.
 void RunWorker(CardSession &session);
 
-// Creates the worker thread of `session`; it waits for 1125 before it touches anything.
+// Creates the worker thread of `session`; it waits for BQ_MSG_WORKER_START before it
+// touches anything.
 bool StartWorker(CardSession &session);
-// Posts 1125 or 1127 to the worker, again every 100 ms while the system refuses it and the
-// worker is still there to take it.
+// Posts BQ_MSG_WORKER_START or BQ_MSG_WORKER_QUIT to the worker, again every kPostRetryMs
+// while the system refuses it and the worker is still there to take it.
 void PostToWorker(CardSession &session, std::uint32_t message);
-// Tells a running worker to quit and joins it; a worker that never got 1125 ends without
-// touching the card. The session must not go while the worker runs, so after 1000 ms the
-// wait goes on (every wait on the card inside the worker is bounded).
+// Tells a running worker to quit and joins it; a worker that never got BQ_MSG_WORKER_START
+// ends without touching the card. The session must not go while the worker runs, so after
+// kWorkerEndWaitMs the wait goes on (every wait on the card inside the worker is bounded).
 void EndWorker(CardSession &session);
 
 }  // namespace brondel

@@ -20,7 +20,7 @@ void Notify(Worker &worker, std::int32_t code)
 void WakeWorker(CardSession &session)
 {
     if (session.workerActive.load())
-        platform::PostThreadMessage(session.workerThreadId, kWorkerWakeMessage, 0, 0);
+        platform::PostThreadMessage(session.workerThreadId, BQ_MSG_WORKER_WAKE, 0, 0);
 }
 
 }  // namespace brondel

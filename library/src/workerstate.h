@@ -14,10 +14,6 @@ struct CardSession;
 
 namespace brondel {
 
-// A thread message the worker takes and ignores: posted to wake a resting worker when the
-// caller changed what it is to do without a command (macro mode switched on).
-inline constexpr std::uint32_t kWorkerWakeMessage = 1128;
-
 // Monitor start/stop window states.
 inline constexpr int kWindowWaitingForStart = 1;
 inline constexpr int kWindowPassing = 2;
@@ -84,7 +80,8 @@ struct Worker {
 // Sends the message buffer with `code` as a notification (its result is not looked at).
 void Notify(Worker &worker, std::int32_t code);
 
-// Posts kWorkerWakeMessage to the worker of `session`, if it runs.
+// Posts BQ_MSG_WORKER_WAKE to the worker of `session`, if it runs: wakes a resting worker when
+// the caller changed what it is to do without a command (macro mode switched on).
 void WakeWorker(CardSession &session);
 
 }  // namespace brondel

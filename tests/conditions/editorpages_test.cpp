@@ -323,19 +323,19 @@ TEST_F(FramePageTest, MarksAndHeadWordsAreKept)
 
 TEST(ChoiceLatches, ASecondClickEmptiesTheRowAndTheLatchBelongsToTheButton)
 {
-    ChoiceLatches latches(kEventRows);
+    ChoiceLatches latches(BQ_EVENT_SLOTS);
     EXPECT_EQ(latches.click(0, 3), 3) << "an empty row gets its choice";
-    EXPECT_EQ(latches.click(0, 3), kNoEvent) << "a second click empties it";
+    EXPECT_EQ(latches.click(0, 3), BQ_EVENT_EMPTY) << "a second click empties it";
     EXPECT_EQ(latches.click(0, 3), 3);
 
     // "1", "2", "1": the latch of "1" is still set, so the row ends empty; then "1" again.
     EXPECT_EQ(latches.click(1, 1), 1);
     EXPECT_EQ(latches.click(1, 2), 2);
-    EXPECT_EQ(latches.click(1, 1), kNoEvent);
+    EXPECT_EQ(latches.click(1, 1), BQ_EVENT_EMPTY);
     EXPECT_EQ(latches.click(1, 1), 1);
 
-    EXPECT_EQ(latches.click(4, kExternalTriggerEvent), kExternalTriggerEvent) << "rows apart";
-    EXPECT_EQ(latches.click(5, 0), kNoEvent) << "no such row";
+    EXPECT_EQ(latches.click(4, BQ_EVENT_EXTERNAL), BQ_EVENT_EXTERNAL) << "rows apart";
+    EXPECT_EQ(latches.click(5, 0), BQ_EVENT_EMPTY) << "no such row";
 }
 
 EventActionTable FreshActions()
@@ -351,8 +351,8 @@ TEST(EventPage, ALoadedChoiceHasAClearLatch)
     EventPageControls c = page.loadAction(0);
     ASSERT_EQ(c.rows[2], 3);
     EXPECT_EQ(page.clickChoice(2, 3), 3) << "the first click keeps it checked";
-    EXPECT_EQ(page.clickChoice(2, 3), kNoEvent) << "the second empties the row";
-    c.rows[2] = kNoEvent;
+    EXPECT_EQ(page.clickChoice(2, 3), BQ_EVENT_EMPTY) << "the second empties the row";
+    c.rows[2] = BQ_EVENT_EMPTY;
     page.storeAction(c);
     EXPECT_EQ(table[0].event[2], -1);
 }

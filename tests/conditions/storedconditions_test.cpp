@@ -87,7 +87,7 @@ TEST_F(StoredConditionsTest, StartupTickHandsOverTheActionsAndBothTablesAtStartV
         }
         EXPECT_EQ(action.sequencePos, 0);
     }
-    EXPECT_EQ(conditions.eventActionEnables(), (std::array<std::int32_t, 5>{1, 0, 0, 0, 0}));
+    EXPECT_EQ(conditions.eventActionEnables(), (EventActionEnables{1, 0, 0, 0, 0}));
 }
 
 TEST(ConditionTables, StartValuesCompareNothingAndSendEvery100Ms)

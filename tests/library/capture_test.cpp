@@ -283,7 +283,7 @@ TEST_F(CaptureTest, MonitorCommandsAndCardRestartWriteTheirRegisters)
         session.triggerRegister = 0x0809;
         session.macroMode.store(c.macroMode);
         if (!c.noiseSlots.empty()) {
-            EventAction &noise = session.actions[brondel::kActionNoise];
+            EventAction &noise = session.actions[BQ_ACTION_NOISE];
             noise.enable = 1;
             noise.condition = 2;
             for (int k = 0; k < 5; ++k)

@@ -242,7 +242,7 @@ void CTraceDlg::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     logic_->shown();
-    std::array<std::int32_t, 5> enables{};
+    EventActionEnables enables{};
     if (links_.eventActionEnables)
         enables = links_.eventActionEnables();
     ui_->actEdit->setText(QString::fromStdString(EventActionSummary(enables)));

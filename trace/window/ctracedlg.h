@@ -3,7 +3,6 @@
 // by Close; the rules live in TraceWindowLogic, this class only binds them to the controls.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <memory>
 
@@ -33,7 +32,7 @@ public:
         MessageSink *messages = nullptr;
         ProfileAccess *profile = nullptr;
         QObject *mainWindow = nullptr;                         // receives message 1174
-        std::function<std::array<std::int32_t, 5>()> eventActionEnables;
+        std::function<EventActionEnables()> eventActionEnables;
         std::function<void()> showMacroWindow;
     };
 

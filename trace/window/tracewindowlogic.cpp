@@ -21,9 +21,9 @@ bool readFlag(const ProfileAccess &profile, const char *key)
 
 }  // namespace
 
-std::string EventActionSummary(const std::array<std::int32_t, 5> &enables)
+std::string EventActionSummary(const EventActionEnables &enables)
 {
-    static constexpr const char *kLetters[5] = {"A ", "B ", "C ", "D ", "E "};
+    static constexpr const char *kLetters[BQ_EVENT_ACTIONS] = {"A ", "B ", "C ", "D ", "E "};
     std::string line = "ACT: ";
     for (std::size_t i = 0; i < enables.size(); ++i)
         line += enables[i] == 1 ? kLetters[i] : "  ";

@@ -4,12 +4,12 @@
 // applies controls() after each call.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "cardlink.h"
+#include "eventactionenables.h"
 #include "macrowindowport.h"
 #include "messagesink.h"
 #include "profileaccess.h"
@@ -37,7 +37,7 @@ struct TraceChoices {
 };
 
 // "ACT: " and, per event action 0..4, its letter and a blank when enabled, else two blanks.
-std::string EventActionSummary(const std::array<std::int32_t, 5> &enables);
+std::string EventActionSummary(const EventActionEnables &enables);
 
 class TraceWindowLogic {
 public:
