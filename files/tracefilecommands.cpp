@@ -21,6 +21,8 @@ SaveTarget ChooseSaveTarget(std::string_view chosenPath, std::string_view extens
         format = TraceFileFormat::Data;
     else if (extension == "IEL" || extension == "iel" || fileType == 2)
         format = TraceFileFormat::Old;
+    else if (extension == "CSV" || extension == "csv" || fileType == 4)
+        format = TraceFileFormat::Csv;
     return {format, SetFileExtension(chosenPath, TraceFileExtension(format))};
 }
 
@@ -59,7 +61,7 @@ LoadOutcome ReadTraceFile(const std::string &path, TraceFileFormat format, Trace
 {
     LoadOutcome outcome;
     outcome.traceEmptied = false;
-    if (format == TraceFileFormat::Log) {
+    if (!IsReadableTraceFormat(format)) {
         outcome.message = kInvalidFileNameMessage;
         return outcome;
     }

@@ -27,12 +27,13 @@ struct TraceFileType {
     const char *name;
     const char *pattern;
 };
-// The file dialogs' types in order (the save dialog's type numbers are 1 to 3), and the
+// The file dialogs' types in order (the save dialog's type numbers are 1 to 4), and the
 // initial file name of both dialogs.
-inline constexpr std::array<TraceFileType, 3> kSaveFileTypes = {{
+inline constexpr std::array<TraceFileType, 4> kSaveFileTypes = {{
     {"Trace Data(*.ie2)", "*.ie2"},
     {"Old Trace Data(*.iel)", "*.iel"},
     {"Trace Log(*.txt)", "*.txt"},
+    {"CSV (*.csv)", "*.csv"},
 }};
 inline constexpr std::array<TraceFileType, 2> kLoadFileTypes = {{
     {"Trace Data(*.ie2)", "*.ie2"},
@@ -51,8 +52,8 @@ struct SaveTarget {
     std::string path;  // the chosen path with the format's extension
 };
 // The format by the extension the dialog reports for the chosen name (exactly "IE2"/"ie2",
-// "IEL"/"iel"), else by the chosen type (1 to 3), else the text log; and the path given the
-// format's extension.
+// "IEL"/"iel", "CSV"/"csv"), else by the chosen type (1 to 4), else the text log; and the
+// path given the format's extension.
 SaveTarget ChooseSaveTarget(std::string_view chosenPath, std::string_view extension, int fileType);
 
 struct SaveOutcome {

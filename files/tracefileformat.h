@@ -1,4 +1,4 @@
-// The three formats a trace is written in.
+// The formats a trace is written in.
 #pragma once
 
 #include <string_view>
@@ -6,9 +6,11 @@
 namespace velmora {
 
 enum class TraceFileFormat {
-    Data,  // trace data file "TRC2", *.ie2
-    Old,   // old trace file, *.iel
-    Log,   // trace text log, *.txt (written only)
+    Data,    // trace data file "TRC2", *.ie2
+    Old,     // old trace file, *.iel
+    Log,     // trace text log, *.txt (written only)
+    Csv,     // comma-separated values, *.csv (written only)
+    Pcapng,  // packets for Wireshark, *.pcapng (written only)
 };
 
 constexpr std::string_view TraceFileExtension(TraceFileFormat format)
@@ -18,10 +20,20 @@ constexpr std::string_view TraceFileExtension(TraceFileFormat format)
         return "ie2";
     case TraceFileFormat::Old:
         return "iel";
+    case TraceFileFormat::Csv:
+        return "csv";
+    case TraceFileFormat::Pcapng:
+        return "pcapng";
     case TraceFileFormat::Log:
         break;
     }
     return "txt";
+}
+
+// Whether the program reads the format back: the trace data file and the old trace file.
+constexpr bool IsReadableTraceFormat(TraceFileFormat format)
+{
+    return format == TraceFileFormat::Data || format == TraceFileFormat::Old;
 }
 
 }  // namespace velmora

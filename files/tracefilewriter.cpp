@@ -1,7 +1,9 @@
 #include "tracefilewriter.h"
 
 // Project
+#include "framefieldlines.h"
 #include "oldtracefile.h"
+#include "pcapngtracefile.h"
 #include "tracedatafile.h"
 #include "tracetextlog.h"
 
@@ -18,14 +20,30 @@ static_assert(kTraceLogLineCapacity <= kTraceDataLineCapacity);
 TraceFileWriter::TraceFileWriter(const std::string &path, TraceFileFormat format)
     : file_(path), format_(format)
 {
+    if (format_ == TraceFileFormat::Csv)
+        csvFields_ = AllFrameFields();
     if (!file_.isOpen())
         return;
-    if (format_ == TraceFileFormat::Data) {
+    switch (format_) {
+    case TraceFileFormat::Data:
         file_.write(kTraceDataHeader);
         file_.endLine();
-    } else if (format_ == TraceFileFormat::Log) {
+        break;
+    case TraceFileFormat::Log:
         file_.write(kTraceLogHeader);
         file_.endLine();
+        break;
+    case TraceFileFormat::Csv:
+        file_.write(FieldHeaderLine(csvFields_, FieldLineStyle::Csv));
+        file_.endLine();
+        break;
+    case TraceFileFormat::Pcapng: {
+        char *out = file_.reserve(kPcapngStartCapacity);
+        file_.commit(PutPcapngStart(out));
+        break;
+    }
+    case TraceFileFormat::Old:
+        break;
     }
 }
 
@@ -33,7 +51,14 @@ void TraceFileWriter::write(const FrameRecord &record)
 {
     if (!file_.isOpen())
         return;
-    char *out = file_.reserve(kLineCapacity);
+    if (format_ == TraceFileFormat::Pcapng) {
+        char *out = file_.reserve(kPcapngPacketBlockCapacity);
+        file_.commit(PutPcapngPacketBlock(record, timeline_.timestamp(record), out));
+        ++records_;
+        return;
+    }
+    char *out = file_.reserve(format_ == TraceFileFormat::Csv ? FieldLineCapacity(csvFields_) + 2
+                                                              : kLineCapacity);
     switch (format_) {
     case TraceFileFormat::Data:
         out = FormatTraceDataLine(record, out);
@@ -43,6 +68,11 @@ void TraceFileWriter::write(const FrameRecord &record)
         break;
     case TraceFileFormat::Log:
         out = FormatTraceLogLine(record, out);
+        break;
+    case TraceFileFormat::Csv:
+        out = PutFieldLine(record, csvFields_, FieldLineStyle::Csv, out);
+        break;
+    case TraceFileFormat::Pcapng:
         break;
     }
     *out++ = '\r';
@@ -55,7 +85,10 @@ bool TraceFileWriter::close()
 {
     if (!file_.isOpen())
         return false;
-    file_.endLine();
+    // The program's own text files end in an empty line; a CSV file's rows and the packets
+    // end where the last one ends, as the readers of those formats expect.
+    if (IsReadableTraceFormat(format_) || format_ == TraceFileFormat::Log)
+        file_.endLine();
     return file_.close();
 }
 

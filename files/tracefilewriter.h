@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "brondel.h"
+#include "framefields.h"
+#include "pcapngtracefile.h"
 #include "textfilewriter.h"
 #include "tracefileformat.h"
 #include "tracerecordsource.h"
@@ -33,6 +36,8 @@ public:
 private:
     TextFileWriter file_;
     TraceFileFormat format_;
+    std::vector<FrameField> csvFields_;
+    PcapngTimeline timeline_;
     std::size_t records_ = 0;
 };
 

@@ -102,7 +102,7 @@ protected:
     std::unique_ptr<TraceFileMenuCommands> commands;
 };
 
-TEST_F(TraceFileMenu, SaveAsksForOneOfThreeTypesAndWritesTheListAsItIsWhenTheDialogCloses)
+TEST_F(TraceFileMenu, SaveAsksForOneOfFourTypesAndWritesTheListAsItIsWhenTheDialogCloses)
 {
     fill(2);
     list.setSelection(1);
@@ -115,10 +115,11 @@ TEST_F(TraceFileMenu, SaveAsksForOneOfThreeTypesAndWritesTheListAsItIsWhenTheDia
     const FileRequest &request = files.requests[0];
     EXPECT_TRUE(request.save);
     EXPECT_EQ(request.initialName, "*.ie2");
-    ASSERT_EQ(request.types.size(), 3u);
+    ASSERT_EQ(request.types.size(), 4u);
     const std::pair<const char *, const char *> types[] = {
-        {"Trace Data(*.ie2)", "*.ie2"}, {"Old Trace Data(*.iel)", "*.iel"}, {"Trace Log(*.txt)", "*.txt"}};
-    for (std::size_t i = 0; i < 3; ++i) {
+        {"Trace Data(*.ie2)", "*.ie2"}, {"Old Trace Data(*.iel)", "*.iel"}, {"Trace Log(*.txt)", "*.txt"},
+        {"CSV (*.csv)", "*.csv"}};
+    for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(request.types[i].name, types[i].first);
         EXPECT_EQ(request.types[i].pattern, types[i].second);
     }

@@ -211,6 +211,12 @@ TEST_F(TraceFilesGui, SaveWritesTheCapturedTraceInTheChosenFileType)
         "  00002 00000400 1 110 1C6 A 01 * 7E\r\n"
         "  00003 00001150 0 360 FFF F 03 * 010203\r\n"
         "\r\n";
+    const std::string csvFile =
+        "seq,time,broadcast,broadcast_mark,master,master_mark,slave,slave_mark,control,"
+        "control_mark,size,size_mark,data,data_marks,highlight,error,ext_event\r\n"
+        "1,0,1,,0x190,,0x440,,0xF,,2,,0x1122,,0,0,0\r\n"
+        "2,400,1,,0x110,p,0x1C6,,0xA,,1,,0x7E,,1,1,1\r\n"
+        "3,1150,0,,0x360,,0xFFF,,0xF,,3,,0x010203,--t,0,1,0\r\n";
 
     struct Case {
         const char *typed;
@@ -224,6 +230,8 @@ TEST_F(TraceFilesGui, SaveWritesTheCapturedTraceInTheChosenFileType)
         // A typed extension of a trace format overrides the chosen file type.
         {"run4.IEL", 3, "run4.iel", oldFile},
         {"run5.txt", 1, "run5.ie2", dataFile},
+        {"run6", 4, "run6.csv", csvFile},
+        {"run7.csv", 3, "run7.csv", csvFile},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -418,7 +426,7 @@ TEST_F(TraceFilesGui, TheProgramsOwnFileDialogsOfferTheTypesAndReportTheChosenOn
     capture(*p, {CardFrame(100, 0x190, 0x440, 0xF, {0x11})});
     p->clickTrace(kMonitorStop);
     const std::vector<std::string> saveTypes = {"Trace Data(*.ie2)", "Old Trace Data(*.iel)",
-                                                "Trace Log(*.txt)"};
+                                                "Trace Log(*.txt)", "CSV (*.csv)"};
     const QString oldType = QString::fromStdString(saveTypes[1]);
     const std::string oldFile = "@00010000 0000001190440F011100" + std::string(126 * 2, '_') +
                                 "\r\n\r\n";

@@ -36,6 +36,11 @@ TEST(TraceSave, FormatAndFileNameByExtensionThenFileType)
         {"run1.Ie2", "Ie2", 2, TraceFileFormat::Old, "run1.iel"},
         {"run1.TXT", "TXT", 3, TraceFileFormat::Log, "run1.txt"},
         {"run1.dat", "dat", 0, TraceFileFormat::Log, "run1.txt"},
+        {"run1", "", 4, TraceFileFormat::Csv, "run1.csv"},
+        {"run1.txt", "txt", 4, TraceFileFormat::Csv, "run1.csv"},
+        {"run1.CSV", "CSV", 3, TraceFileFormat::Csv, "run1.csv"},
+        {"run1.csv", "csv", 1, TraceFileFormat::Data, "run1.ie2"},
+        {"run1.Csv", "Csv", 3, TraceFileFormat::Log, "run1.txt"},
         {"logs.old/run1", "", 1, TraceFileFormat::Data, "logs.old/run1.ie2"},
     };
     for (const auto &c : cases) {
