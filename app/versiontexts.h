@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -21,8 +22,11 @@ struct VersionTexts {
 
 VersionTexts FormatVersionTexts(const CardVersions &versions);
 
-// The fixed lines of the dialog, and the line that says the bus is simulated.
+// The program's version, and the fixed lines of the dialog, and the line that says the bus
+// is simulated.
+inline constexpr const char *kProgramVersion = "2.3";
 inline constexpr const char *kProgramVersionLine = "Velmora Version 2.3";
+static_assert(std::string_view(kProgramVersionLine).ends_with(kProgramVersion));
 inline constexpr const char *kProductLine = "IEBus Protocol Analyser";
 inline constexpr const char *kCardLine = "for the Korvex analyser card";
 inline constexpr const char *kSimulatedBusLine = "Simulated bus: no card is attached";

@@ -19,6 +19,7 @@
 #include "optionvalues.h"
 #include "storedconditionsloader.h"
 #include "terminalframesink.h"
+#include "terminaloutput.h"
 #include "tracefileformatchoice.h"
 #include "tracefileframesink.h"
 
@@ -39,6 +40,7 @@ struct CaptureSettings {
     bool storedConditions = false;
     std::optional<std::string> triggerFile;
     std::optional<NameTable> names;
+    TerminalOutput terminal;
 };
 
 OptionParser CaptureParser()
@@ -57,19 +59,25 @@ OptionParser CaptureParser()
                      "with --conditions (which it implies), the trigger table from this\n"
                      "trigger data file (.trd) instead of velmora.trd"});
     specs.push_back({"output", "FILE",
-                     "write the frames to FILE instead of the terminal: a trace data file\n"
-                     "(.ie2), an old trace file (.iel) or a text log (.txt), by extension"});
+                     "write the frames to FILE instead of the terminal, in the format of its "
+                     "extension: a trace data file (.ie2), an old trace file (.iel), a text "
+                     "log (.txt), CSV (.csv) or pcapng for Wireshark (.pcapng)"});
+    for (OptionDefinition &option : TerminalOutputOptionDefinitions())
+        specs.push_back(std::move(option));
     specs.push_back(NamesOptionDefinition(
-        "append the unit and command names of this names file\n"
-        "(docs/names.md) to each frame line on the terminal"));
+        "append the unit and command names of this names file (docs/names.md) to each\n"
+        "frame on the terminal; with --fields or csv or json as the values master_name,\n"
+        "slave_name and command"));
     return OptionParser(
-        "capture [--card CARD] [--scenario FILE] [--mode 0|1|2] [--io-address HEX]\n"
-        "                   [--frames N] [--seconds S] [--interval] [--output FILE]\n"
-        "                   [--conditions] [--triggers FILE.trd] [--names FILE]",
+        "capture [--card CARD] [--scenario FILE] [--mode 0|1|2]\n"
+        "                   [--io-address HEX] [--frames N] [--seconds S] [--interval]\n"
+        "                   [--output FILE] [--conditions] [--triggers FILE.trd]\n"
+        "                   [--format text|csv|json] [--fields F1,F2,..] [--names FILE]",
         "Opens the card, lets every frame pass, starts monitoring and prints one line per\n"
-        "frame: sequence number (1 to 30000, then 1 again), time in card timer units,\n"
-        "broadcast bit, master, slave, control, length and data, each followed by its\n"
-        "error mark (p parity, a acknowledge, t timing); a highlighted frame ends in \" H\".\n"
+        "frame: sequence number (1 to 30000, then 1 again), time in µs (the card's timer,\n"
+        "since the first frame), broadcast bit, master, slave, control, length and data,\n"
+        "each followed by its error mark (p parity, a acknowledge, t timing); a\n"
+        "highlighted frame ends in \" H\". --format and --fields choose other lines.\n"
         "With --conditions the stored event actions decide instead which frames pass\n"
         "(Monitor Start and Stop, Qualify) and which are highlighted, and the noise\n"
         "frame and external trigger are set as stored; nothing is written back.\n"
@@ -97,7 +105,14 @@ bool ReadCaptureSettings(const ParsedOptions &parsed, CaptureSettings &out, std:
     out.storedConditions = parsed.has("conditions") || parsed.has("triggers");
     if (const std::string *triggers = parsed.value("triggers"))
         out.triggerFile = *triggers;
+    if (!ReadTerminalOutput(parsed, out.terminal, error))
+        return false;
     if (const std::string *output = parsed.value("output")) {
+        if (parsed.has("format") || parsed.has("fields")) {
+            error = "--format and --fields are for the terminal; --output writes the format of "
+                    "its extension";
+            return false;
+        }
         auto format = TraceFormatOfPath(*output);
         if (!format) {
             error = "--output: " + UnknownTraceFormatMessage(*output);
@@ -152,7 +167,8 @@ int RunCapture(const Arguments &args)
         fileSink = file.get();
         sink = std::move(file);
     } else {
-        sink = std::make_unique<TerminalFrameSink>(stdout, settings.names ? &*settings.names : nullptr);
+        sink = std::make_unique<TerminalFrameSink>(settings.terminal, stdout,
+                                                   settings.names ? &*settings.names : nullptr);
     }
     CaptureRecorder recorder(*sink, settings.timeMode, settings.frames);
 

@@ -24,9 +24,11 @@ int RunConvert(const Arguments &args)
     const OptionParser parser(
         "convert IN OUT",
         "Reads the trace IN (.ie2 trace data file or .iel old trace file) and writes it as\n"
-        "OUT, in the format its extension names: .ie2, .iel or .txt (text log). OUT is\n"
-        "replaced only once it is written whole. The old trace file holds one error mark per frame and at most 128 data\n"
-        "bytes; the trace data file at most 256 data bytes.",
+        "OUT, in the format its extension names: .ie2, .iel, .txt (text log), .csv (one\n"
+        "row a frame, times in µs) or .pcapng (for Wireshark, with the dissector of\n"
+        "tools/wireshark/). OUT is replaced only once it is written whole. The old trace\n"
+        "file holds one error mark per frame and at most 128 data bytes; the trace data\n"
+        "file at most 256 data bytes.",
         {}, {"IN", "OUT"});
     ParsedOptions parsed;
     if (const std::optional<int> status = ParseCommandArguments("convert", parser, args, parsed))
@@ -35,7 +37,7 @@ int RunConvert(const Arguments &args)
     const std::string &in = parsed.positional()[0];
     const std::string &out = parsed.positional()[1];
     const auto inFormat = TraceFormatOfPath(in);
-    if (!inFormat || *inFormat == TraceFileFormat::Log)
+    if (!inFormat || !IsReadableTraceFormat(*inFormat))
         return UsageError("convert", "IN: '" + in + "' does not end in .ie2 or .iel");
     const auto outFormat = TraceFormatOfPath(out);
     if (!outFormat)

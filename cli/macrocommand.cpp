@@ -55,8 +55,9 @@ OptionParser MacroParser()
                      "0 to 9, F1 to F9, UP, DOWN, LEFT, RIGHT"});
     specs.push_back({"times", "", "put the seconds since Execute in front of every line"});
     return OptionParser(
-        "macro FILE.bqm [--card CARD] [--scenario FILE] [--mode 0|1|2] [--io-address HEX]\n"
-        "                 [--address HEX] [--seconds S] [--keys \"5 F1 UP\"] [--times]",
+        "macro FILE.bqm [--card CARD] [--scenario FILE] [--mode 0|1|2]\n"
+        "                 [--io-address HEX] [--address HEX] [--seconds S]\n"
+        "                 [--keys \"5 F1 UP\"] [--times]",
         "Loads the macro file (a Lua 5.4 chunk, see docs/macros.md), opens the card in macro\n"
         "mode with its own address and runs the macro until it ends, until --seconds have\n"
         "passed or until Ctrl-C. Message, periodic (Teiki) and key lines go to standard\n"

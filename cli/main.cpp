@@ -6,6 +6,12 @@
 #include <cstring>
 #include <string>
 
+// Card library
+#include "brondel.h"
+
+// Program logic
+#include "versiontexts.h"
+
 #include "commands.h"
 #include "optionparser.h"
 #include "platform/atomicfile.h"
@@ -21,13 +27,27 @@ constexpr const char *kHelp =
     "            every frame, with --conditions as the stored bus conditions decide\n"
     "  send      send a frame (or one of a frame data file) once or repeatedly,\n"
     "            optionally capturing meanwhile\n"
-    "  convert   convert a trace file between .ie2, .iel and .txt\n"
+    "  convert   convert a trace file to .ie2, .iel, .txt, .csv or .pcapng\n"
     "  show      print the frame lines of a trace file\n"
     "  stats     print the statistics of a trace file or of a capture: frames/s, bus\n"
     "            load and errors, in total and per master -> slave pair\n"
     "  macro     run a macro file (Lua, see docs/macros.md) against the card\n"
     "\n"
-    "\"velmora-cli COMMAND --help\" explains the options of a command.\n";
+    "Times are in µs, the card's timer. \"velmora-cli COMMAND --help\" explains the\n"
+    "options of a command; \"velmora-cli --version\" prints the version.\n";
+
+// "velmora-cli (Velmora) 2.3" and the card library's version line, as tshark names itself.
+void PrintVersion()
+{
+    std::uint8_t major = 0, minor = 0;
+    // The library answers its version without an open card.
+    BQ_GetDllVer(nullptr, &major, &minor);
+    velmora::CardVersions versions;
+    versions.libraryMajor = major;
+    versions.libraryMinor = minor;
+    std::printf("velmora-cli (Velmora) %s\n%s\n", velmora::kProgramVersion,
+                velmora::FormatVersionTexts(versions).library.c_str());
+}
 
 struct Command {
     const char *name;
@@ -80,6 +100,10 @@ int main(int argc, char **argv)
     const std::string word = argv[1];
     if (word == "--help" || word == "-h" || word == "help") {
         std::fputs(kHelp, stdout);
+        return velmora::cli::kExitOk;
+    }
+    if (word == "--version") {
+        PrintVersion();
         return velmora::cli::kExitOk;
     }
     for (const Command &command : kCommands) {

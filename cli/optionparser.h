@@ -31,11 +31,22 @@ private:
     bool helpRequested_ = false;
 };
 
+// The columns a command's help fills: a terminal's width.
+inline constexpr std::size_t kHelpWidth = 80;
+
+// Columns `text` takes on a terminal (UTF-8).
+std::size_t DisplayWidth(std::string_view text);
+// `text` with its words filled into lines of at most `width` columns, every line after the
+// first indented by `indent` columns (the first goes on where the caller's text ends, at
+// `indent`); line breaks in `text` count as blanks. A word wider than the line stands alone.
+std::string FillParagraph(std::string_view text, std::size_t width, std::size_t indent);
+
 class OptionParser {
 public:
-    // `usage` is the synopsis after "velmora-cli", `summary` one paragraph on what the
-    // command does; `positionalNames` names the positional arguments, required unless
-    // written in brackets ("[FILE]"), which only the last ones may be.
+    // `usage` is the synopsis after "velmora-cli", as its lines stand; `summary` says what
+    // the command does, in paragraphs separated by an empty line, filled to the help's
+    // width; `positionalNames` names the positional arguments, required unless written in
+    // brackets ("[FILE]"), which only the last ones may be.
     OptionParser(std::string usage, std::string summary, std::vector<OptionDefinition> options,
                  std::vector<std::string> positionalNames = {});
 
@@ -45,6 +56,7 @@ public:
     bool parse(const std::vector<std::string> &args, ParsedOptions &out,
                std::string &error) const;
 
+    // The usage, the summary and every option with its text, in kHelpWidth columns.
     std::string help() const;
 
 private:

@@ -74,15 +74,17 @@ OptionParser SendParser()
                      "interval and count (0: until Ctrl-C), in place of the frame options"});
     specs.push_back({"slot", "A..Z", "with --frames, the frame to send (default A)"});
     return OptionParser(
-        "send [--card CARD] [--scenario FILE] [--mode 0|1|2] [--io-address HEX]\n"
-        "                --slave HEX [--broadcast] [--master HEX] [--control HEX]\n"
-        "                [--data \"11 22 ..\"] [--count N] [--interval MS] [--capture]\n"
+        "send [--card CARD] [--scenario FILE] [--mode 0|1|2]\n"
+        "                [--io-address HEX] --slave HEX [--broadcast] [--master HEX]\n"
+        "                [--control HEX] [--data \"11 22 ..\"] [--count N] [--interval MS]\n"
+        "                [--capture]\n"
         "       send [card options] --frames FILE.frd [--slot A..Z] [--capture]",
         "Stores the frame as send frame A, starts it and waits until the card reports that\n"
         "sending has ended (Ctrl-C stops it early). With --frames all 26 frames of the file\n"
         "go to the card, as the analyser hands its frame table over, and the chosen one is\n"
         "started as the trace window's Frame Start with Continue does. With --capture the\n"
-        "frames on the bus are printed meanwhile, the card's own ones included. Exit\n"
+        "frames on the bus are printed meanwhile, the card's own ones included, as capture\n"
+        "prints them (times in µs). Exit\n"
         "status 0 when all transmissions went out, 1 when the card fails, 2 for bad\n"
         "arguments, 3 when a card report stopped the capture, 4 when the frame file cannot\n"
         "be read, 130 when interrupted before the last transmission.",

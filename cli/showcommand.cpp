@@ -10,6 +10,7 @@
 #include "namesoption.h"
 #include "optionparser.h"
 #include "terminalframesink.h"
+#include "terminaloutput.h"
 #include "tracefileloader.h"
 
 namespace velmora::cli {
@@ -31,26 +32,38 @@ private:
     bool ok_ = true;
 };
 
+std::vector<OptionDefinition> ShowOptions()
+{
+    std::vector<OptionDefinition> options = TerminalOutputOptionDefinitions();
+    options.push_back(NamesOptionDefinition(
+        "append the unit and command names of this names file (docs/names.md) to each\n"
+        "frame; with --fields or csv or json as the values master_name, slave_name and\n"
+        "command"));
+    return options;
+}
+
 }  // namespace
 
 int RunShow(const Arguments &args)
 {
     const OptionParser parser(
-        "show FILE [--names FILE]",
+        "show FILE [--format text|csv|json] [--fields F1,F2,..] [--names FILE]",
         "Prints the frame lines of the trace FILE (.ie2 trace data file or .iel old trace\n"
-        "file), one per record, as the trace window shows them.",
-        {NamesOptionDefinition("append the unit and command names of this names file\n"
-                               "(docs/names.md) to each frame line")},
-        {"FILE"});
+        "file), one per record, as the trace window shows them (times in µs), or with\n"
+        "--format and --fields the chosen fields of each.",
+        ShowOptions(), {"FILE"});
     ParsedOptions parsed;
     if (const std::optional<int> status = ParseCommandArguments("show", parser, args, parsed))
         return *status;
+    std::string error;
+    TerminalOutput output;
+    if (!ReadTerminalOutput(parsed, output, error))
+        return UsageError("show", error);
     std::optional<NameTable> names;
     if (!LoadNamesOption("show", parsed, names))
         return kExitFileFailure;
-    std::string error;
     const std::string &path = parsed.positional()[0];
-    TerminalFrameSink terminal(stdout, names ? &*names : nullptr);
+    TerminalFrameSink terminal(output, stdout, names ? &*names : nullptr);
     PrintingRecordSink sink(terminal);
     std::size_t skipped = 0;
     if (!LoadTraceFile(path, sink, skipped, error)) {

@@ -1,5 +1,5 @@
 // Which trace format a file name asks for, by its extension: .ie2 trace data file, .iel old
-// trace file, .txt text log (letter case ignored).
+// trace file, .txt text log, .csv, .pcapng (letter case ignored).
 #pragma once
 
 #include <optional>

@@ -12,7 +12,7 @@ bool LoadTraceFile(const std::string &path, TraceRecordSink &sink, std::size_t &
 {
     skippedLines = 0;
     const auto format = TraceFormatOfPath(path);
-    if (!format || *format == TraceFileFormat::Log) {
+    if (!format || !IsReadableTraceFormat(*format)) {
         error = "'" + path +
                 "' is not a readable trace: only .ie2 (trace data file) and .iel (old trace "
                 "file) are read";

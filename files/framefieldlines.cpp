@@ -15,11 +15,12 @@ char Separator(FieldLineStyle style)
     return style == FieldLineStyle::Tabs ? '\t' : ',';
 }
 
-// A CSV value that holds a separator or a quote goes in quotes, its quotes doubled.
+// A CSV value that holds a separator, a quote or a line break goes in quotes, its quotes
+// doubled.
 char *PutCsvValue(const char *value, const char *end, char *out)
 {
-    const bool quote = std::memchr(value, ',', std::size_t(end - value)) != nullptr ||
-                       std::memchr(value, '"', std::size_t(end - value)) != nullptr;
+    const std::string_view text(value, std::size_t(end - value));
+    const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos;
     if (!quote) {
         std::memcpy(out, value, std::size_t(end - value));
         return out + (end - value);
@@ -34,16 +35,34 @@ char *PutCsvValue(const char *value, const char *end, char *out)
     return out;
 }
 
-// The values hold printable ASCII only, so a JSON string needs no escapes but these two.
+// A quote and a backslash are escaped, and so is every control character (an extra text may
+// hold one); the rest, UTF-8 included, goes as it is.
 char *PutJsonString(const char *value, const char *end, char *out)
 {
     *out++ = '"';
     for (const char *c = value; c != end; ++c) {
-        if (*c == '"' || *c == '\\')
+        const auto byte = static_cast<unsigned char>(*c);
+        if (*c == '"' || *c == '\\') {
             *out++ = '\\';
-        *out++ = *c;
+            *out++ = *c;
+        } else if (byte < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            std::memcpy(out, "\\u00", 4);
+            out[4] = kHex[byte >> 4];
+            out[5] = kHex[byte & 0xF];
+            out += 6;
+        } else {
+            *out++ = *c;
+        }
     }
     *out++ = '"';
+    return out;
+}
+
+char *PutTabsText(std::string_view text, char *out)
+{
+    for (char c : text)
+        *out++ = (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
     return out;
 }
 
@@ -59,7 +78,8 @@ char *PutName(std::string_view name, char *out)
 
 }  // namespace
 
-std::string FieldHeaderLine(const std::vector<FrameField> &fields, FieldLineStyle style)
+std::string FieldHeaderLine(const std::vector<FrameField> &fields, FieldLineStyle style,
+                            std::span<const std::string_view> extraNames)
 {
     std::string line;
     if (style == FieldLineStyle::Json)
@@ -69,17 +89,26 @@ std::string FieldHeaderLine(const std::vector<FrameField> &fields, FieldLineStyl
             line += Separator(style);
         line += FrameFieldInfo(fields[i]).name;
     }
+    for (std::string_view name : extraNames) {
+        if (!line.empty())
+            line += Separator(style);
+        line += name;
+    }
     return line;
 }
 
-std::size_t FieldLineCapacity(const std::vector<FrameField> &fields)
+std::size_t FieldLineCapacity(const std::vector<FrameField> &fields, std::span<const ExtraField> extra)
 {
-    // A value at most doubles by quoting or escaping.
-    return 2 + fields.size() * (kNameRoom + 2 * kFrameFieldValueCapacity + 2);
+    // A field's value at most doubles by quoting or escaping; an extra text grows at most
+    // sixfold (a control character in JSON).
+    std::size_t room = 2 + fields.size() * (kNameRoom + 2 * kFrameFieldValueCapacity + 2);
+    for (const ExtraField &field : extra)
+        room += field.name.size() + 6 + 6 * field.text.size() + 2;
+    return room;
 }
 
 char *PutFieldLine(const FrameRecord &record, const std::vector<FrameField> &fields,
-                   FieldLineStyle style, char *out)
+                   FieldLineStyle style, char *out, std::span<const ExtraField> extra)
 {
     char value[kFrameFieldValueCapacity];
     if (style == FieldLineStyle::Json)
@@ -107,6 +136,23 @@ char *PutFieldLine(const FrameRecord &record, const std::vector<FrameField> &fie
             }
             break;
         }
+        }
+    }
+    for (std::size_t i = 0; i < extra.size(); ++i) {
+        if (i > 0 || !fields.empty())
+            *out++ = Separator(style);
+        const std::string_view text = extra[i].text;
+        switch (style) {
+        case FieldLineStyle::Csv:
+            out = PutCsvValue(text.data(), text.data() + text.size(), out);
+            break;
+        case FieldLineStyle::Tabs:
+            out = PutTabsText(text, out);
+            break;
+        case FieldLineStyle::Json:
+            out = PutName(extra[i].name, out);
+            out = PutJsonString(text.data(), text.data() + text.size(), out);
+            break;
         }
     }
     if (style == FieldLineStyle::Json)

@@ -166,6 +166,12 @@ TEST_F(CliProgram, BadArgumentsAreRefusedBeforeTheCardOpens)
         {{"send", "--slave", "1F1", "--count", "-2"}, "--count: '-2'"},
         {{"convert", "a.ie2"}, "missing argument OUT"},
         {{"convert", "a.txt", "b.ie2"}, "IN: 'a.txt' does not end in .ie2 or .iel"},
+        {{"convert", "a.csv", "b.ie2"}, "IN: 'a.csv' does not end in .ie2 or .iel"},
+        {{"convert", "a.ie2", "b.json"}, "OUT: 'b.json' does not end in .ie2"},
+        {{"capture", "--format", "xml"}, "--format: 'xml' is not one of text, csv, json"},
+        {{"capture", "--fields", "seq,colour"}, "--fields: 'colour' is no field; the fields are seq, time,"},
+        {{"show", "a.ie2", "--fields", "seq,,time"}, "--fields: an empty field name in 'seq,,time'"},
+        {{"capture", "--output", "a.csv", "--fields", "seq"}, "--format and --fields are for the terminal"},
         {{"frobnicate"}, "unknown command 'frobnicate'"},
     };
     for (const Case &c : cases) {
@@ -199,6 +205,111 @@ TEST_F(CliProgram, HelpExplainsEveryOption)
         for (const char *option : c.options)
             EXPECT_NE(r.out.find(option), std::string::npos) << c.command << " " << option;
     }
+}
+
+// Columns on a terminal: every UTF-8 byte but a continuation byte starts a character.
+std::size_t Columns(const std::string &line)
+{
+    return std::size_t(std::count_if(line.begin(), line.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+TEST_F(CliProgram, EveryHelpFitsEightyColumnsAndNamesTheTimeUnit)
+{
+    const Result main = run({"--help"});
+    ASSERT_EQ(main.status, 0);
+    // The commands as the program's own help lists them: "  name   what it does".
+    std::vector<std::string> commands;
+    const std::regex commandLine(R"(^  ([a-z]+) +\S.*)");
+    for (const std::string &line : Lines(main.out)) {
+        std::smatch m;
+        if (std::regex_match(line, m, commandLine))
+            commands.push_back(m[1]);
+    }
+    ASSERT_GE(commands.size(), 6u) << main.out;
+    std::vector<std::pair<std::string, std::string>> helps = {{"velmora-cli", main.out}};
+    for (const std::string &command : commands) {
+        const Result r = run({command, "--help"});
+        EXPECT_EQ(r.status, 0) << command;
+        helps.emplace_back(command, r.out);
+    }
+    for (const auto &[command, help] : helps) {
+        for (const std::string &line : Lines(help))
+            EXPECT_LE(Columns(line), 80u) << command << ": " << line;
+    }
+    // Where frames and their times are printed or stored, the unit is named.
+    for (const auto &[command, help] : helps) {
+        if (command == "velmora-cli" || command == "capture" || command == "show" ||
+            command == "convert" || command == "send") {
+            EXPECT_NE(help.find("µs"), std::string::npos) << command;
+        }
+    }
+
+    const Result version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_search(version.out, std::regex(R"(^velmora-cli \(Velmora\) \d+\.\d+\n)")))
+        << version.out;
+}
+
+TEST_F(CliProgram, CaptureAndShowPrintTheSameFramesInEveryFormat)
+{
+    const fs::path ie2 = dir_ / "run.ie2", csv = dir_ / "run.csv";
+    const std::string errors = std::string(VELMORA_SCENARIO_DIR) + "/errors.scn";
+    const std::vector<std::string> card = {"--card", "sim", "--scenario", errors, "--frames", "80"};
+    auto capture = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = {"capture"};
+        args.insert(args.end(), card.begin(), card.end());
+        args.insert(args.end(), more.begin(), more.end());
+        return run(args);
+    };
+    ASSERT_EQ(capture({"--output", ie2.string()}).status, 0);
+    ASSERT_EQ(run({"convert", ie2, csv}).status, 0);
+    const std::vector<std::vector<std::string>> formats = {
+        {"--format", "csv"},
+        {"--format", "json"},
+        {"--format", "text", "--fields", "seq,time,master,data"},
+        {"--format", "csv", "--fields", "data_marks,seq"},
+    };
+    for (const auto &format : formats) {
+        SCOPED_TRACE(format.back());
+        const Result live = capture(format);
+        std::vector<std::string> showArgs = {"show", ie2.string()};
+        showArgs.insert(showArgs.end(), format.begin(), format.end());
+        const Result shown = run(showArgs);
+        ASSERT_EQ(live.status, 0) << live.err;
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        EXPECT_EQ(live.out, shown.out);
+    }
+
+    // The CSV on the terminal is the CSV file, with the terminal's line ends.
+    std::string csvShown = run({"show", ie2, "--format", "csv"}).out;
+    std::string crlf;
+    for (char c : csvShown)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(ReadFile(csv), crlf);
+    EXPECT_EQ(Lines(csvShown).size(), 81u);
+    EXPECT_NE(csvShown.find(",a,"), std::string::npos) << "the errors bus marks some fields";
+
+    // The chosen fields in text: the values of the frame text, separated by tabs.
+    const auto text = Lines(run({"show", ie2}).out);
+    const auto fields = Lines(run({"show", ie2, "--fields", "seq,time,broadcast"}).out);
+    ASSERT_EQ(text.size(), fields.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        EXPECT_EQ(fields[i], std::to_string(std::stoul(text[i].substr(0, 5))) + "\t" +
+                                 std::to_string(std::stoul(text[i].substr(6, 10))) + "\t" +
+                                 text[i].substr(17, 1));
+    }
+    const auto json = Lines(run({"show", ie2, "--format", "json", "--fields", "seq,master"}).out);
+    ASSERT_EQ(json.size(), text.size());
+    EXPECT_EQ(json[0], R"({"seq":1,"master":"0x)" + text[0].substr(19, 3) + R"("})");
+
+    // Written during the capture or converted after it, the pcapng file is the same.
+    const fs::path live = dir_ / "live.pcapng", converted = dir_ / "converted.pcapng";
+    ASSERT_EQ(capture({"--output", live.string()}).status, 0);
+    ASSERT_EQ(run({"convert", ie2, converted}).status, 0);
+    EXPECT_EQ(ReadFile(live), ReadFile(converted));
+    EXPECT_GT(ReadFile(live).size(), 80u * 32u);
 }
 
 TEST_F(CliProgram, SendShowsItsOwnFramesOnTheBus)

@@ -101,5 +101,27 @@ TEST(OptionParser, HelpNeedsNoArgumentsAndListsEveryOption)
         EXPECT_NE(help.find(text), std::string::npos) << text;
 }
 
+TEST(OptionParser, HelpFillsEightyColumnsWithOptionTextsUnderTheirColumn)
+{
+    const std::string words = "time in µs since the first frame, or since the previous one with "
+                              "the interval option, as the trace window shows it; ";
+    const OptionParser parser("demo [--frames N]", words + "\n" + words + "\n\nSecond paragraph.",
+                              {{"frames", "N", words + words}, {"x", "", "short"}});
+    const std::string help = parser.help();
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
+        end = help.find('\n', at);
+        lines.push_back(help.substr(at, end - at));
+    }
+    for (const std::string &line : lines)
+        EXPECT_LE(DisplayWidth(line), kHelpWidth) << line;
+    EXPECT_EQ(DisplayWidth("µs"), 2u);
+    // The paragraphs stay apart; an option's further lines start under its text.
+    EXPECT_NE(help.find("it;\n\nSecond paragraph.\n"), std::string::npos) << help;
+    EXPECT_NE(help.find("  --frames N  time in µs"), std::string::npos) << help;
+    EXPECT_NE(help.find("\n             "), std::string::npos) << help;
+    EXPECT_NE(help.find("  --x         short\n"), std::string::npos) << help;
+}
+
 }  // namespace
 }  // namespace velmora::cli
