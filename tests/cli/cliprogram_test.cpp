@@ -304,6 +304,19 @@ TEST_F(CliProgram, CaptureAndShowPrintTheSameFramesInEveryFormat)
     ASSERT_EQ(json.size(), text.size());
     EXPECT_EQ(json[0], R"({"seq":1,"master":"0x)" + text[0].substr(19, 3) + R"("})");
 
+    // With a names file the names follow the fields, as text that may need quoting.
+    const std::string namesFile = std::string(VELMORA_SCENARIO_DIR) + "/../names/scenarios.ini";
+    const auto named = Lines(run({"show", ie2, "--format", "csv", "--fields", "master,slave",
+                                  "--names", namesFile}).out);
+    ASSERT_EQ(named.size(), 81u);
+    EXPECT_EQ(named[0], "master,slave,master_name,slave_name,command");
+    EXPECT_NE(std::find(named.begin(), named.end(), "0x190,0x440,Head unit,Amplifier,"), named.end());
+    const auto namedJson = Lines(run({"show", ie2, "--format", "json", "--fields", "master",
+                                      "--names", namesFile}).out);
+    EXPECT_NE(std::find(namedJson.begin(), namedJson.end(),
+                        R"({"master":"0x190","master_name":"Head unit","slave_name":"Amplifier","command":""})"),
+              namedJson.end());
+
     // Written during the capture or converted after it, the pcapng file is the same.
     const fs::path live = dir_ / "live.pcapng", converted = dir_ / "converted.pcapng";
     ASSERT_EQ(capture({"--output", live.string()}).status, 0);
