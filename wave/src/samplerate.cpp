@@ -1,5 +1,8 @@
 #include "wave/samplerate.h"
 
+// Own
+#include "wave/bustiming.h"
+
 // Standard library
 #include <array>
 #include <cstdio>
@@ -8,8 +11,11 @@ namespace wave {
 
 namespace {
 
-// The bus's bit periods, about 159, 41 and 30 µs in modes 0, 1 and 2 (public IEBus figures).
-constexpr std::array<std::uint64_t, 3> kBitPeriodNs = {159'000, 41'000, 30'000};
+// The bus's bit periods in modes 0, 1 and 2, from the mode timing table.
+constexpr std::array<std::uint64_t, kModeCount> kBitPeriodNs = {
+    static_cast<std::uint64_t>(kModeTiming[0].bitUs * 1000),
+    static_cast<std::uint64_t>(kModeTiming[1].bitUs * 1000),
+    static_cast<std::uint64_t>(kModeTiming[2].bitUs * 1000)};
 
 // Samples per bit period: one sample step is then 2.5% of a bit, well inside the tolerance of
 // the bit's shorter periods, so sampling never decides between a 0 and a 1.
