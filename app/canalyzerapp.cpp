@@ -16,6 +16,7 @@
 #include "ctracedlg.h"
 #include "enginelibrary.h"
 #include "iniprofile.h"
+#include "profilekeys.h"
 #include "initdialogvalues.h"
 #include "qtmessagesink.h"
 #include "storedconditions.h"
@@ -71,8 +72,9 @@ int CAnalyzerApp::prepare(const std::vector<std::string> &args, std::string &err
         return 2;
     profile_ = std::make_unique<IniProfile>();
     conditions_ = std::make_unique<StoredConditions>(*profile_, ProgramDirectory());
-    card_ = ResolveCard(options_.card, profile_->readString("Config", "Card", ""),
-                        DriverDevicePresent());
+    const std::string remembered =
+        profile_->readString(profilekey::config::Section, profilekey::config::Card, "");
+    card_ = ResolveCard(options_.card, remembered, DriverDevicePresent());
     ExportCardChoice(card_, options_.scenario);
     if (!parts_.card) {
         library_ = loadCardLibrary(error);

@@ -1,5 +1,7 @@
 #include "cardopening.h"
 
+#include "profilekeys.h"
+
 namespace velmora {
 
 bool OpenCard(const CardOpenRequest &request, TraceState &state, CardLink &card,
@@ -24,7 +26,7 @@ bool OpenCard(const CardOpenRequest &request, TraceState &state, CardLink &card,
         request.pushCardOpenConditions();
     s.write(profile);
     if (!request.card.empty())
-        profile.writeString("Config", "Card", request.card);
+        profile.writeString(profilekey::config::Section, profilekey::config::Card, request.card);
     return false;
 }
 

@@ -4,14 +4,11 @@
 #include <cstdio>
 
 #include "lenientnumber.h"
+#include "profilekeys.h"
 
 namespace velmora {
 
-namespace {
-
-constexpr const char *kSection = "Config";
-
-}  // namespace
+namespace key = profilekey::config;
 
 std::string LimitNumberText(const std::string &text)
 {
@@ -20,14 +17,14 @@ std::string LimitNumberText(const std::string &text)
 
 ConfigSettings ConfigSettings::read(const ProfileAccess &profile)
 {
-    auto text = [&](const char *key, const char *def) {
-        return LimitNumberText(profile.readString(kSection, key, def));
+    auto text = [&](const char *name, const char *def) {
+        return LimitNumberText(profile.readString(key::Section, name, def));
     };
     ConfigSettings s;
-    s.TMode = ReadSignedNumber(text("TMode", "0"), 0);
-    s.Mode = ReadSignedNumber(text("Mode", "1"), 0);
-    s.MaxSize = ReadUnsignedNumber(text("MaxSize", "2000"), 0);
-    s.IoAdr = static_cast<std::uint16_t>(ReadUnsignedNumber(text("IoAdr", "260"), 16));
+    s.TMode = ReadSignedNumber(text(key::TraceMode, "0"), 0);
+    s.Mode = ReadSignedNumber(text(key::BusMode, "1"), 0);
+    s.MaxSize = ReadUnsignedNumber(text(key::MaxSize, "2000"), 0);
+    s.IoAdr = static_cast<std::uint16_t>(ReadUnsignedNumber(text(key::IoAddress, "260"), 16));
     return s;
 }
 
@@ -35,14 +32,14 @@ void ConfigSettings::write(ProfileAccess &profile) const
 {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%d", TMode);
-    profile.writeString(kSection, "TMode", buffer);
+    profile.writeString(key::Section, key::TraceMode, buffer);
     std::snprintf(buffer, sizeof buffer, "%d", Mode);
-    profile.writeString(kSection, "Mode", buffer);
+    profile.writeString(key::Section, key::BusMode, buffer);
     // MaxSize is accepted only up to 30720 here, so "%d" of it is its plain value.
     std::snprintf(buffer, sizeof buffer, "%d", static_cast<std::int32_t>(MaxSize));
-    profile.writeString(kSection, "MaxSize", buffer);
+    profile.writeString(key::Section, key::MaxSize, buffer);
     std::snprintf(buffer, sizeof buffer, "%03X", static_cast<unsigned>(IoAdr));
-    profile.writeString(kSection, "IoAdr", buffer);
+    profile.writeString(key::Section, key::IoAddress, buffer);
 }
 
 std::int32_t ConfigSettings::traceCapacity(std::uint32_t kbytes)

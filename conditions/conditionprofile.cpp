@@ -3,18 +3,20 @@
 // Standard library
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "lenientnumber.h"
+#include "profilekeys.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr const char *kTriggerSection = "EventE";
-constexpr const char *kNoiseSection = "EventN";
-constexpr const char *kActionSections[BQ_EVENT_ACTIONS] = {
-    "EactMstart", "EactMstop", "EactQualify", "EactNoise", "EactHilight"};
+namespace trigger = profilekey::exttrigger;
+namespace noise = profilekey::noise;
+namespace action = profilekey::eventaction;
+static_assert(std::size(action::Sections) == BQ_EVENT_ACTIONS);
 
 std::string Numbered(const char *format, int n)
 {
@@ -38,14 +40,14 @@ std::int32_t ReadInt(const ProfileAccess &profile, const char *section, const st
 template <class Visit>
 void ForEachNoiseEntry(NoiseSettings &s, Visit visit)
 {
-    visit("Doho", s.Doho, -1);
-    visit("Mst", s.Mst, -1);
-    visit("Slv", s.Slv, -1);
-    visit("Ctrl", s.Ctrl, -1);
-    visit("Size", s.Size, -1);
+    visit(noise::Broadcast, s.Doho, -1);
+    visit(noise::Master, s.Mst, -1);
+    visit(noise::Slave, s.Slv, -1);
+    visit(noise::Control, s.Ctrl, -1);
+    visit(noise::Size, s.Size, -1);
     for (int i = 0; i < 9; ++i)
-        visit(Numbered("Data%d", i + 1), s.Data[static_cast<std::size_t>(i)], -1);
-    visit("Point", s.Point, 0);
+        visit(Numbered(noise::Data, i + 1), s.Data[static_cast<std::size_t>(i)], -1);
+    visit(noise::Point, s.Point, 0);
 }
 
 }  // namespace
@@ -55,8 +57,8 @@ ExtTriggerSettings LoadExtTrigger(const ProfileAccess &profile)
     ExtTriggerSettings s;
     for (int n = 0; n < 8; ++n) {
         const auto i = static_cast<std::size_t>(n);
-        s.Trig[i] = ReadInt(profile, kTriggerSection, Numbered("Trig%d", n), n == 0 ? 1 : 0);
-        s.Mask[i] = ReadInt(profile, kTriggerSection, Numbered("Mask%d", n), 0);
+        s.Trig[i] = ReadInt(profile, trigger::Section, Numbered(trigger::Level, n), n == 0 ? 1 : 0);
+        s.Mask[i] = ReadInt(profile, trigger::Section, Numbered(trigger::Mask, n), 0);
     }
     return s;
 }
@@ -65,8 +67,8 @@ void SaveExtTrigger(ProfileAccess &profile, const ExtTriggerSettings &s)
 {
     for (int n = 0; n < 8; ++n) {
         const auto i = static_cast<std::size_t>(n);
-        profile.writeString(kTriggerSection, Numbered("Trig%d", n), Decimal(s.Trig[i]));
-        profile.writeString(kTriggerSection, Numbered("Mask%d", n), Decimal(s.Mask[i]));
+        profile.writeString(trigger::Section, Numbered(trigger::Level, n), Decimal(s.Trig[i]));
+        profile.writeString(trigger::Section, Numbered(trigger::Mask, n), Decimal(s.Mask[i]));
     }
 }
 
@@ -74,7 +76,7 @@ void SaveNoiseSettings(ProfileAccess &profile, const NoiseSettings &settings)
 {
     NoiseSettings s = settings;
     ForEachNoiseEntry(s, [&](const std::string &key, std::int32_t &value, std::int32_t) {
-        profile.writeString(kNoiseSection, key, Decimal(value));
+        profile.writeString(noise::Section, key, Decimal(value));
     });
 }
 
@@ -82,7 +84,7 @@ NoiseSettings LoadNoiseSettings(const ProfileAccess &profile)
 {
     NoiseSettings s;
     ForEachNoiseEntry(s, [&](const std::string &key, std::int32_t &value, std::int32_t def) {
-        value = ReadInt(profile, kNoiseSection, key, def);
+        value = ReadInt(profile, noise::Section, key, def);
     });
     return s;
 }
@@ -91,13 +93,15 @@ EventActionTable LoadEventActions(const ProfileAccess &profile)
 {
     EventActionTable table{};
     for (int i = 0; i < BQ_EVENT_ACTIONS; ++i) {
-        const char *section = kActionSections[i];
+        const char *section = action::Sections[i];
         EventAction &a = table[static_cast<std::size_t>(i)];
-        a.enable = ReadInt(profile, section, "Enable", i == BQ_ACTION_MONITOR_START ? 1 : 0);
-        a.condition = ReadInt(profile, section, "Condition", BQ_CONDITION_OR);
+        a.enable = ReadInt(profile, section, action::Enable, i == BQ_ACTION_MONITOR_START ? 1 : 0);
+        a.condition = ReadInt(profile, section, action::Condition, BQ_CONDITION_OR);
         // The events are kept as text and read with the automatic base ("0x0A" is 10).
-        for (int k = 0; k < BQ_EVENT_SLOTS; ++k)
-            a.event[k] = ReadSignedNumber(profile.readString(section, Numbered("Ev%d", k), "-1"), 0);
+        for (int k = 0; k < BQ_EVENT_SLOTS; ++k) {
+            const std::string event = profile.readString(section, Numbered(action::Event, k), "-1");
+            a.event[k] = ReadSignedNumber(event, 0);
+        }
     }
     return table;
 }
@@ -105,12 +109,12 @@ EventActionTable LoadEventActions(const ProfileAccess &profile)
 void SaveEventActions(ProfileAccess &profile, const EventActionTable &actions)
 {
     for (int i = 0; i < BQ_EVENT_ACTIONS; ++i) {
-        const char *section = kActionSections[i];
+        const char *section = action::Sections[i];
         const EventAction &a = actions[static_cast<std::size_t>(i)];
-        profile.writeString(section, "Enable", Decimal(a.enable));
-        profile.writeString(section, "Condition", Decimal(a.condition));
+        profile.writeString(section, action::Enable, Decimal(a.enable));
+        profile.writeString(section, action::Condition, Decimal(a.condition));
         for (int k = 0; k < BQ_EVENT_SLOTS; ++k)
-            profile.writeString(section, Numbered("Ev%d", k), Decimal(a.event[k]));
+            profile.writeString(section, Numbered(action::Event, k), Decimal(a.event[k]));
     }
 }
 

@@ -14,6 +14,9 @@ namespace brondel {
 
 namespace {
 
+// "Noise" evaluates the first four slots of its action only.
+constexpr int kNoiseEventSlots = 4;
+
 int ValidEntries(const FrameRecord &frame)
 {
     if (frame.dataCount < 0)
@@ -200,8 +203,9 @@ bool EvaluateAction(const CardSession &session, EventAction &action, bool always
 
 bool ActionFires(CardSession &session, int index, const FrameRecord &frame)
 {
-    const int slots = index == BQ_ACTION_NOISE ? 4 : 5;
-    return EvaluateAction(session, session.actions[index], index == BQ_ACTION_QUALIFY, slots, frame);
+    const int slots = index == BQ_ACTION_NOISE ? kNoiseEventSlots : BQ_EVENT_SLOTS;
+    return EvaluateAction(session, session.actions[index], index == BQ_ACTION_QUALIFY, slots,
+                          frame);
 }
 
 void ClearActionState(CardSession &session)

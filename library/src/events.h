@@ -18,7 +18,7 @@ struct Worker;
 bool MatchCondition(const TriggerCondition &condition, const FrameRecord &frame);
 // Whether the event of `slot` happened with `frame`.
 bool EventHappened(const CardSession &session, std::int32_t slot, const FrameRecord &frame);
-// Evaluates `action` over its first `slots` slots (5, or 4 for "Noise"); updates its
+// Evaluates `action` over its first `slots` slots (all, or four for "Noise"); updates its
 // working words; true when it fires.
 bool EvaluateAction(const CardSession &session, EventAction &action, bool alwaysOr, int slots,
                     const FrameRecord &frame);

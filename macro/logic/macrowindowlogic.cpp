@@ -4,13 +4,12 @@
 #include "macromessages.h"
 #include "macronotifyport.h"
 #include "macrotexts.h"
+#include "profilekeys.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr const char *kProfileSection = "Macro";
-constexpr const char *kAddressKey = "Madr";
 constexpr const char *kAddressDefault = "123";
 
 std::string Limited(const std::string &text, std::size_t limit)
@@ -36,7 +35,8 @@ std::string MacroWindowLogic::opening()
     executing_ = false;
     loaded_ = false;
     links_.state->MacroExecuting = false;
-    return links_.profile->readString(kProfileSection, kAddressKey, kAddressDefault);
+    return links_.profile->readString(profilekey::macro::Section, profilekey::macro::MasterAddress,
+                                     kAddressDefault);
 }
 
 bool MacroWindowLogic::shown()
@@ -181,7 +181,7 @@ void MacroWindowLogic::destroyed(const std::string &addressText)
     }
     macStop();
     dropEngine();
-    links_.profile->writeString(kProfileSection, kAddressKey,
+    links_.profile->writeString(profilekey::macro::Section, profilekey::macro::MasterAddress,
                                 Limited(addressText, kAddressTextLimit));
 }
 
@@ -194,8 +194,11 @@ bool MacroWindowLogic::makeEngine()
     if (!engine_)
         return false;
     // The engine paces its sends by the bus mode the card was opened with.
-    if (f.SetBusMode)
-        f.SetBusMode(engine_, ReadSignedNumber(links_.profile->readString("Config", "Mode", "1"), 0));
+    if (f.SetBusMode) {
+        const std::string mode =
+            links_.profile->readString(profilekey::config::Section, profilekey::config::BusMode, "1");
+        f.SetBusMode(engine_, ReadSignedNumber(mode, 0));
+    }
     if (f.AttachCard(engine_, links_.card->CardHandle) != 0) {
         dropEngine();
         return false;

@@ -4,18 +4,19 @@
 #include <utility>
 
 #include "messagenumbers.h"
+#include "profilekeys.h"
 #include "tracelistmodel.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr const char *kSection = "Config";
+namespace key = profilekey::config;
 
 // Only the first character counts; anything but "0" is set, a missing key reads "0".
-bool readFlag(const ProfileAccess &profile, const char *key)
+bool readFlag(const ProfileAccess &profile, const char *name)
 {
-    const std::string value = profile.readString(kSection, key, "0");
+    const std::string value = profile.readString(key::Section, name, "0");
     return !value.empty() && value[0] != '0';
 }
 
@@ -42,13 +43,13 @@ TraceChoices TraceWindowLogic::initialise()
 {
     TraceChoices choices;
     controls_ = TraceControls{};
-    choices.autoScroll = readFlag(profile_, "Ascroll");
+    choices.autoScroll = readFlag(profile_, key::AutoScroll);
     state_.AutoScroll = choices.autoScroll;
     list_.clearRecords();
     state_.numbering.clearFirstRecordPending();
-    choices.interval = readFlag(profile_, "Dtime");
+    choices.interval = readFlag(profile_, key::TimeDisplay);
     state_.Monitoring = false;
-    choices.continueMode = readFlag(profile_, "Continue");
+    choices.continueMode = readFlag(profile_, key::Continue);
     return choices;
 }
 
@@ -179,9 +180,9 @@ void TraceWindowLogic::destroyed(bool autoScrollChecked, bool continueChecked, b
     // The trace list goes with the window: frames still in the channel until the card is
     // closed must not reach it.
     state_.Monitoring = false;
-    profile_.writeString(kSection, "Ascroll", autoScrollChecked ? "1" : "0");
-    profile_.writeString(kSection, "Continue", continueChecked ? "1" : "0");
-    profile_.writeString(kSection, "Dtime", lapseChecked ? "0" : "1");
+    profile_.writeString(key::Section, key::AutoScroll, autoScrollChecked ? "1" : "0");
+    profile_.writeString(key::Section, key::Continue, continueChecked ? "1" : "0");
+    profile_.writeString(key::Section, key::TimeDisplay, lapseChecked ? "0" : "1");
 }
 
 }  // namespace velmora
