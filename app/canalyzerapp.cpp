@@ -14,12 +14,14 @@
 #include "cmaindlg.h"
 #include "conditioneditors.h"
 #include "ctracedlg.h"
+#include "debugoutput.h"
 #include "enginelibrary.h"
 #include "iniprofile.h"
-#include "profilekeys.h"
 #include "initdialogvalues.h"
+#include "profilekeys.h"
 #include "qtmessagesink.h"
 #include "storedconditions.h"
+#include "platform/debug.h"
 #include "zemtal.h"
 
 namespace velmora {
@@ -68,6 +70,8 @@ CAnalyzerApp::~CAnalyzerApp() = default;
 
 int CAnalyzerApp::prepare(const std::vector<std::string> &args, std::string &error)
 {
+    // The window modules' debug lines go to the platform's debug output.
+    SetDebugSink([](const char *text) { platform::DebugOutput("%s", text); });
     if (!ParseProgramOptions(args, options_, error))
         return 2;
     profile_ = std::make_unique<IniProfile>();

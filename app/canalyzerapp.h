@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cardchoice.h"
+#include "programoptions.h"
 
 namespace velmora {
 

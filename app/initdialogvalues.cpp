@@ -3,8 +3,8 @@
 // Standard library
 #include <cstdio>
 
-#include "cardchoice.h"
 #include "lenientnumber.h"
+#include "programoptions.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 // Capture logic
-#include "cardchoice.h"
+#include "programoptions.h"
 
 #include "optionvalues.h"
 

@@ -7,7 +7,7 @@
 #include "brondel.h"
 
 // Capture logic
-#include "cardchoice.h"
+#include "programoptions.h"
 #include "versiontexts.h"
 
 #include "cardoptions.h"

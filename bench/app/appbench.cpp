@@ -54,7 +54,6 @@
 #include <QTimer>
 
 // Project
-#include "cardchoice.h"
 #include "cardlibrary.h"
 #include "cmaindlg.h"
 #include "configsettings.h"
@@ -62,6 +61,7 @@
 #include "maincommandstate.h"
 #include "messagesink.h"
 #include "profileaccess.h"
+#include "programoptions.h"
 #include "storedconditions.h"
 #include "tracelistmodel.h"
 

@@ -8,8 +8,8 @@
 #include <QShowEvent>
 
 #include "cframepage.h"
+#include "debugoutput.h"
 #include "initialfocus.h"
-#include "platform/debug.h"
 #include "qttext.h"
 #include "tabbededitor.h"
 #include "ui_cframeconddlg.h"
@@ -57,18 +57,18 @@ void CFrameCondDlg::storePages()
 void CFrameCondDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    platform::DebugOutput("SFRM:SW_SHOW\n");
+    DebugLine("SFRM:SW_SHOW\n");
 }
 
 void CFrameCondDlg::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
-    platform::DebugOutput("SFRM:SW_HIDE\n");
+    DebugLine("SFRM:SW_HIDE\n");
 }
 
 void CFrameCondDlg::keyPressEvent(QKeyEvent *event)
 {
-    platform::DebugOutput("SFRM:OnKeyDown()!!\n");
+    DebugLine("SFRM:OnKeyDown()!!\n");
     QDialog::keyPressEvent(event);
 }
 

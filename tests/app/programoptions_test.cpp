@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cardchoice.h"
+#include "programoptions.h"
 #include "cardlibrary.h"
 #include "maincommandstate.h"
 #include "versiontexts.h"

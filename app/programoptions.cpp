@@ -1,4 +1,4 @@
-#include "cardchoice.h"
+#include "programoptions.h"
 
 // Standard library
 #include <array>

@@ -1,6 +1,7 @@
-// Which card the analyser opens: the --card option, else the one remembered in the profile
-// ("Config"/"Card"), else the driver device when it exists, else the simulated card. The
-// library reads the choice and the simulated bus's scenario from its environment.
+// The analyser's options (--card, --scenario) and which card it opens: the --card option,
+// else the one remembered in the profile ("Config"/"Card"), else the driver device when it
+// exists, else the simulated card. The library reads the choice and the simulated bus's
+// scenario from its environment.
 #pragma once
 
 #include <optional>
