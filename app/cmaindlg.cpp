@@ -67,6 +67,19 @@ constexpr MenuEntry kMenu[] = {
 CMainDlg::CMainDlg(const MainDlgSetup &setup)
     : QDialog(nullptr), setup_(setup), ui_(std::make_unique<Ui::CMainDlgBar>()), port_(this)
 {
+    buildWindow();
+    state_.AutoScroll = false;
+    card_.functions = setup_.card;
+    createMacroWindow();
+    createTraceWindow();
+    createFileCommands();
+    openCard();
+    applyCommandStates();
+    startStartupTimer();
+}
+
+void CMainDlg::buildWindow()
+{
     // The base initialisation: the bar of buttons under the menu.
     auto *bar = new QWidget(this);
     ui_->setupUi(bar);
@@ -90,20 +103,25 @@ CMainDlg::CMainDlg(const MainDlgSetup &setup)
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
 
-    state_.AutoScroll = false;
-    card_.functions = setup_.card;
-    CMacroDlg::Links macroLinks;
-    macroLinks.engine = setup_.engine ? setup_.engine : &kNoEngine;
-    macroLinks.card = &card_;
-    macroLinks.state = &state_;
-    macroLinks.trace = this;
-    macroLinks.messages = setup_.messages;
-    macroLinks.profile = setup_.profile;
-    macroLinks.files = setup_.files;
-    macroWindow_ = std::make_unique<CMacroDlg>(macroLinks, this);
+void CMainDlg::createMacroWindow()
+{
+    CMacroDlg::Links links;
+    links.engine = setup_.engine ? setup_.engine : &kNoEngine;
+    links.card = &card_;
+    links.state = &state_;
+    links.trace = this;
+    links.messages = setup_.messages;
+    links.profile = setup_.profile;
+    links.files = setup_.files;
+    macroWindow_ = std::make_unique<CMacroDlg>(links, this);
     // Its size and, between two placings by the Macro command, its place stay as left.
     new WindowPlacementKeeper(macroWindow_.get());
+}
+
+void CMainDlg::createTraceWindow()
+{
     CTraceDlg::Links links;
     links.state = &state_;
     links.card = &card_;
@@ -123,23 +141,30 @@ CMainDlg::CMainDlg(const MainDlgSetup &setup)
     session_ = std::make_unique<CaptureSession>(state_, card_, traceWindow_->traceList(),
                                                 *traceWindow_, static_cast<SessionShell &>(*this),
                                                 *setup_.messages);
+}
+
+void CMainDlg::createFileCommands()
+{
     FileChooser *files = setup_.files;
     if (!files) {
         ownFiles_ = std::make_unique<QtFileChooser>(this);
         files = ownFiles_.get();
     }
     files_ = files;
-    TraceFileMenuCommands::Links fileLinks;
-    fileLinks.state = &state_;
-    fileLinks.list = &traceWindow_->traceList();
-    fileLinks.clearRecords = [this] {
+    TraceFileMenuCommands::Links links;
+    links.state = &state_;
+    links.list = &traceWindow_->traceList();
+    links.clearRecords = [this] {
         if (traceWindow_)
             traceWindow_->ClearRecords();
     };
-    fileLinks.files = files;
-    fileLinks.messages = setup_.messages;
-    traceFiles_ = std::make_unique<TraceFileMenuCommands>(fileLinks);
+    links.files = files;
+    links.messages = setup_.messages;
+    traceFiles_ = std::make_unique<TraceFileMenuCommands>(links);
+}
 
+void CMainDlg::openCard()
+{
     const ConfigSettings stored = ConfigSettings::read(*setup_.profile);
     // The shared state starts afresh (the numbering restarts with each capture).
     initFailed_ = false;
@@ -162,8 +187,10 @@ CMainDlg::CMainDlg(const MainDlgSetup &setup)
         traceProfile_->open();
         setup_.profile->flush();
     }
+}
 
-    applyCommandStates();
+void CMainDlg::startStartupTimer()
+{
     startupTimer_.setSingleShot(true);
     startupTimer_.setInterval(kStartupTimerMs);
     connect(&startupTimer_, &QTimer::timeout, this, &CMainDlg::startupTick);

@@ -95,6 +95,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The steps of the construction, in their order.
+    void buildWindow();          // the bar of buttons, the menu, the font and the caption
+    void createMacroWindow();    // hidden, with its links to the card and the trace window
+    void createTraceWindow();    // hidden, with the capture session on its trace list
+    void createFileCommands();   // the trace Load and Save commands and their file dialogs
+    void openCard();             // the initialization dialog, then the card
+    void startStartupTimer();
     void buildMenu();
     void applyCommandStates();
     void startupTick();
