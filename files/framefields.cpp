@@ -15,7 +15,6 @@ using textformat::PutDecimal;
 using textformat::PutHex;
 using textformat::PutSigned;
 
-constexpr char kBlankMark = ' ';
 constexpr char kUnmarkedDataByte = '-';
 constexpr char kUnprintableMark = '?';
 // The address and control digits the frame text shows.
@@ -30,7 +29,7 @@ char PrintableMark(char mark)
 
 char *PutMark(char mark, char *out)
 {
-    if (mark != kBlankMark)
+    if (mark != BQ_MARK_BLANK)
         *out++ = PrintableMark(mark);
     return out;
 }
@@ -58,12 +57,12 @@ char *PutDataMarks(const FrameRecord &record, char *out)
 {
     const int count = StoredDataCount(record);
     const bool anyMark = std::any_of(record.dataMark, record.dataMark + count,
-                                     [](char mark) { return mark != kBlankMark; });
+                                     [](char mark) { return mark != BQ_MARK_BLANK; });
     if (!anyMark)
         return out;
     for (int i = 0; i < count; ++i) {
         const char mark = record.dataMark[i];
-        *out++ = mark == kBlankMark ? kUnmarkedDataByte : PrintableMark(mark);
+        *out++ = mark == BQ_MARK_BLANK ? kUnmarkedDataByte : PrintableMark(mark);
     }
     return out;
 }

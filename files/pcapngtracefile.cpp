@@ -28,7 +28,6 @@ constexpr std::uint32_t kSnapLength = 65535;         // more than any packet hol
 constexpr std::string_view kApplication = "velmora";
 constexpr std::string_view kInterfaceName = "iebus";
 constexpr std::uint64_t kTimerRange = std::uint64_t(1) << 32;
-constexpr char kTimingMark = 't';
 
 char *PutLe16(std::uint16_t value, char *out)
 {
@@ -165,7 +164,7 @@ char *PutPcapngPacketBlock(const FrameRecord &record, std::uint64_t timestampUs,
 
 std::uint64_t PcapngTimeline::timestamp(const FrameRecord &record)
 {
-    if (record.broadcastMark == kTimingMark)
+    if (record.broadcastMark == BQ_MARK_TIMING)
         return stamp_;
     const std::uint32_t time = record.time;
     if (time < previous_ && previous_ - time > kTimerRange / 2)
