@@ -273,8 +273,9 @@ std::size_t CsvEdgeSource::parse(Edge *out, std::size_t max)
             ended_ = true;
             break;
         }
-        if (!Trimmed(line).empty())
-            row(line, out, written);
+        // A bad row ends the stream; the rows before it were whole and go out first.
+        if (!Trimmed(line).empty() && !row(line, out, written))
+            flush(out, written);
     }
     return written;
 }

@@ -81,6 +81,11 @@ private:
     Next nextToken(std::string_view &token, bool mayWait);
     bool skipLine(bool mayWait, Next &result);
     std::string at() const { return "at byte " + std::to_string(in_->offset()); }
+    // Where a token just read began.
+    std::string at(std::string_view token) const
+    {
+        return "at byte " + std::to_string(in_->offset() - token.size());
+    }
     bool fail(const std::string &what);
     // The stream's own error (a failed read), which already names the stream.
     void failReading();
@@ -282,7 +287,7 @@ bool VcdEdgeSource::readHeader(std::vector<Variable> &variables, std::string &er
             return readUntilEnd(nullptr, error);
         if (token.empty() || token[0] != '$') {
             error = name_ + ": not a value change dump (\"" +
-                    std::string(token.substr(0, 40)) + "\" " + at() + " in the header)";
+                    std::string(token.substr(0, 40)) + "\" " + at(token) + " in the header)";
             return false;
         }
         if (!readDefinition(std::string(token), variables, scopes, error))
@@ -462,21 +467,22 @@ bool VcdEdgeSource::onTimestamp(std::string_view token, Edge *out, std::size_t &
 {
     std::uint64_t stamp = 0;
     if (token.size() < 2)
-        return fail("a time stamp without digits " + at());
+        return fail("a time stamp without digits " + at(token));
     for (std::size_t i = 1; i < token.size(); ++i) {
         const char c = token[i];
         if (c < '0' || c > '9' || __builtin_mul_overflow(stamp, 10, &stamp) ||
             __builtin_add_overflow(stamp, std::uint64_t(c - '0'), &stamp))
-            return fail("a bad time stamp \"" + std::string(token.substr(0, 24)) + "\" " + at());
+            return fail("a bad time stamp \"" + std::string(token.substr(0, 24)) + "\" " + at(token));
     }
     std::uint64_t ns;
     if (!timescale_.toNs(stamp, ns))
-        return fail("time stamp " + std::string(token.substr(0, 24)) + " is too far out " + at());
-    if (timeSeen_ && stamp < stamp_)
-        return fail("time goes back from #" + std::to_string(stamp_) + " to " +
-                    std::string(token) + " " + at());
+        return fail("time stamp " + std::string(token.substr(0, 24)) + " is too far out " + at(token));
+    // The time stamp ends the one before it, whatever it is.
     if (timeSeen_ && ns != groupTime_)
         flush(out, written);
+    if (timeSeen_ && stamp < stamp_)
+        return fail("time goes back from #" + std::to_string(stamp_) + " to " +
+                    std::string(token) + " " + at(token));
     timeSeen_ = true;
     stamp_ = stamp;
     groupTime_ = ns;
@@ -514,11 +520,12 @@ std::size_t VcdEdgeSource::parse(Edge *out, std::size_t max)
             break;
         }
         if (next == Next::End) {
+            // What came whole goes out before a cut at the end is told.
+            finish(out, written);
             if (pending_ == Pending::VectorId || pending_ == Pending::SkipId)
                 fail("truncated " + at() + ": a value change without its channel");
             else if (pending_ == Pending::SkipSection)
                 fail("ends inside " + pendingKeyword_);
-            finish(out, written);
             break;
         }
         if (next == Next::Failed) {
@@ -543,7 +550,7 @@ std::size_t VcdEdgeSource::parse(Edge *out, std::size_t max)
         const char c = token[0];
         if (IsScalarValue(c)) {
             if (token.size() < 2)
-                fail("a value change without its channel " + at());
+                fail("a value change without its channel " + at(token));
             else
                 onScalar(token.substr(1), c);
         } else if (c == '#') {
@@ -564,7 +571,7 @@ std::size_t VcdEdgeSource::parse(Edge *out, std::size_t max)
             // The sigrok tools print an analog channel's values as "A2: 0.5 V DC" lines.
             pending_ = Pending::SkipLine;
         } else {
-            fail("not a value change: \"" + std::string(token.substr(0, 40)) + "\" " + at());
+            fail("not a value change: \"" + std::string(token.substr(0, 40)) + "\" " + at(token));
         }
     }
     return written;
