@@ -257,7 +257,8 @@ std::size_t CsvEdgeSource::parse(Edge *out, std::size_t max)
     while (!ended_ && (initial_ || written < max)) {
         // A file is read on until an edge comes or the time moves on; a live stream hands on
         // what it has before it waits, once it has its first row.
-        const bool mayWait = initial_ ? !live || first_ : written == 0 && !advanced_;
+        const bool mayWait = initial_ ? !live || first_
+                                      : written == 0 && !advanced_ && (!live || levels_ == emitted_);
         std::string_view line;
         const Next next = nextLine(line, mayWait);
         if (next == Next::Wait) {

@@ -34,8 +34,10 @@ std::unique_ptr<EdgeSource> OpenEdgeSource(const SourceOptions &options, std::st
     WaveFormat format = options.format;
     if (format == WaveFormat::Auto && options.path != "-")
         format = FormatFromName(options.path);
-    // The first bytes: to tell the format, and to say that an input is empty.
-    while (input->fill() && input->size() < kHeadBytes &&
+    // The first bytes: to say that an input is empty, and to tell the format when neither the
+    // caller nor the name did (then a pipe is waited on for a line or a few hundred bytes).
+    const bool telling = format == WaveFormat::Auto;
+    while (input->fill() && telling && input->size() < kHeadBytes &&
            std::memchr(input->begin(), '\n', input->size()) == nullptr) {
     }
     if (input->size() == 0) {

@@ -501,8 +501,10 @@ std::size_t VcdEdgeSource::parse(Edge *out, std::size_t max)
     std::string_view token;
     while (!ended_ && (initial_ || written < max)) {
         // A file is read on until an edge comes or the time moves on. A live stream hands on
-        // what it has before it waits, but first waits for the first time stamp.
-        const bool mayWait = initial_ ? !live || !timeSeen_ : written == 0 && !advanced_;
+        // what it has (a change not yet out included) before it waits, but waits for its first
+        // time stamp.
+        const bool mayWait = initial_ ? !live || !timeSeen_
+                                      : written == 0 && !advanced_ && (!live || levels_ == emitted_);
         Next next = Next::Token;
         if (pending_ == Pending::SkipLine) {
             if (skipLine(mayWait, next)) {
