@@ -43,7 +43,7 @@ if command -v clang++ >/dev/null 2>&1; then
   # All at once: each runs for its time however many cores there are. New inputs go to a
   # scratch folder, so the seed corpus in fuzz/corpus stays as it is; an input that breaks a
   # target is kept in build-fuzz/findings/ and fails the run.
-  targets=(tracedata oldtrace conditionfiles scenario macro names bitdecoder)
+  targets=(tracedata oldtrace conditionfiles scenario macro names bitdecoder vcd csv binary sigrok)
   mkdir -p build-fuzz/findings
   printf '%s\n' "${targets[@]}" | xargs -P "${#targets[@]}" -I{} sh -c '
     mkdir -p "$1/{}"
