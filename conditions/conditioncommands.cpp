@@ -113,86 +113,136 @@ void ConditionEditing::noiseClosed(bool okId)
     SaveNoiseSettings(*links_.profile, links_.tables->noise);
 }
 
-void ConditionFileCommands::show(const char *message)
+namespace {
+
+// One kind of condition data file: its two commands, what their file dialogs ask for, and
+// how its table is read, written and handed to the card.
+struct ConditionFileKind {
+    int loadCommand;
+    int saveCommand;
+    const char *initialName;
+    const char *typeName;
+    const char *extension;
+    // The card reads the table while it sends frames, so a load is refused then.
+    bool refusedWhileSending;
+    bool (*read)(const std::string &path, ConditionTables &tables);
+    ConditionFileWrite (*write)(const std::string &path, const ConditionTables &tables);
+    void (*push)(const CardLink &card, const ConditionTables &tables);
+};
+
+constexpr ConditionFileKind kTriggerFiles = {
+    .loadCommand = command::TriggerLoad,
+    .saveCommand = command::TriggerSave,
+    .initialName = kTriggerFileInitialName,
+    .typeName = kTriggerFileTypeName,
+    .extension = "trd",
+    .refusedWhileSending = false,
+    .read = [](const std::string &path, ConditionTables &tables) {
+        return ReadTriggerFile(path, tables.triggers).ok();
+    },
+    .write = [](const std::string &path, const ConditionTables &tables) {
+        return WriteTriggerFile(path, tables.triggers);
+    },
+    .push = [](const CardLink &card, const ConditionTables &tables) {
+        PushTriggerTable(card, tables.triggers);
+    },
+};
+
+constexpr ConditionFileKind kFrameFiles = {
+    .loadCommand = command::FrameLoad,
+    .saveCommand = command::FrameSave,
+    .initialName = kFrameFileInitialName,
+    .typeName = kFrameFileTypeName,
+    .extension = "frd",
+    .refusedWhileSending = true,
+    .read = [](const std::string &path, ConditionTables &tables) {
+        return ReadFrameFile(path, tables.frames).ok();
+    },
+    .write = [](const std::string &path, const ConditionTables &tables) {
+        return WriteFrameFile(path, tables.frames);
+    },
+    .push = [](const CardLink &card, const ConditionTables &tables) {
+        PushSendFrameTable(card, tables.frames);
+    },
+};
+
+constexpr const ConditionFileKind *kConditionFileKinds[] = {&kTriggerFiles, &kFrameFiles};
+
+void Show(const ConditionLinks &links, const char *message)
 {
-    links_.messages->showMessage(MessageOwner::MainWindow, message);
+    links.messages->showMessage(MessageOwner::MainWindow, message);
 }
+
+void Load(const ConditionLinks &links, const ConditionFileKind &kind)
+{
+    if (kind.refusedWhileSending && links.state->FrameSending) {
+        Show(links, kFrameStartingMessage);
+        return;
+    }
+    const std::optional<ChosenFile> chosen =
+        links.files->chooseFile(ConditionFileRequest(false, kind.initialName, kind.typeName));
+    if (!chosen)
+        return;
+    if (!kind.read(chosen->path, *links.tables)) {
+        Show(links, kIllegalFormatMessage);
+        return;
+    }
+    if (links.state->Monitoring) {
+        Show(links, kMonitorStartingMessage);
+        return;
+    }
+    if (CardOpen(links))
+        kind.push(*links.card, *links.tables);
+}
+
+void Save(const ConditionLinks &links, const ConditionFileKind &kind)
+{
+    const std::optional<ChosenFile> chosen =
+        links.files->chooseFile(ConditionFileRequest(true, kind.initialName, kind.typeName));
+    if (!chosen)
+        return;
+    const std::string path = SetFileExtension(chosen->path, kind.extension);
+    if (!MayWriteFile(*links.messages, MessageOwner::MainWindow, path))
+        return;
+    if (const char *message = SaveMessage(kind.write(path, *links.tables)))
+        Show(links, message);
+}
+
+}  // namespace
 
 void ConditionFileCommands::loadTriggers()
 {
-    const std::optional<ChosenFile> chosen = links_.files->chooseFile(
-        ConditionFileRequest(false, kTriggerFileInitialName, kTriggerFileTypeName));
-    if (!chosen)
-        return;
-    if (!ReadTriggerFile(chosen->path, links_.tables->triggers).ok()) {
-        show(kIllegalFormatMessage);
-        return;
-    }
-    if (links_.state->Monitoring) {
-        show(kMonitorStartingMessage);
-        return;
-    }
-    if (CardOpen(links_))
-        PushTriggerTable(*links_.card, links_.tables->triggers);
+    Load(links_, kTriggerFiles);
 }
 
 void ConditionFileCommands::loadFrames()
 {
-    if (links_.state->FrameSending) {
-        show(kFrameStartingMessage);
-        return;
-    }
-    const std::optional<ChosenFile> chosen = links_.files->chooseFile(
-        ConditionFileRequest(false, kFrameFileInitialName, kFrameFileTypeName));
-    if (!chosen)
-        return;
-    if (!ReadFrameFile(chosen->path, links_.tables->frames).ok()) {
-        show(kIllegalFormatMessage);
-        return;
-    }
-    if (links_.state->Monitoring) {
-        show(kMonitorStartingMessage);
-        return;
-    }
-    if (CardOpen(links_))
-        PushSendFrameTable(*links_.card, links_.tables->frames);
+    Load(links_, kFrameFiles);
 }
 
 void ConditionFileCommands::saveTriggers()
 {
-    const std::optional<ChosenFile> chosen = links_.files->chooseFile(
-        ConditionFileRequest(true, kTriggerFileInitialName, kTriggerFileTypeName));
-    if (!chosen)
-        return;
-    const std::string path = SetFileExtension(chosen->path, "trd");
-    if (!MayWriteFile(*links_.messages, MessageOwner::MainWindow, path))
-        return;
-    if (const char *message = SaveMessage(WriteTriggerFile(path, links_.tables->triggers)))
-        show(message);
+    Save(links_, kTriggerFiles);
 }
 
 void ConditionFileCommands::saveFrames()
 {
-    const std::optional<ChosenFile> chosen = links_.files->chooseFile(
-        ConditionFileRequest(true, kFrameFileInitialName, kFrameFileTypeName));
-    if (!chosen)
-        return;
-    const std::string path = SetFileExtension(chosen->path, "frd");
-    if (!MayWriteFile(*links_.messages, MessageOwner::MainWindow, path))
-        return;
-    if (const char *message = SaveMessage(WriteFrameFile(path, links_.tables->frames)))
-        show(message);
+    Save(links_, kFrameFiles);
 }
 
 bool ConditionFileCommands::run(int commandId)
 {
-    switch (commandId) {
-    case command::TriggerLoad: loadTriggers(); return true;
-    case command::TriggerSave: saveTriggers(); return true;
-    case command::FrameLoad: loadFrames(); return true;
-    case command::FrameSave: saveFrames(); return true;
-    default: return false;
+    for (const ConditionFileKind *kind : kConditionFileKinds) {
+        if (commandId == kind->loadCommand) {
+           Load(links_, *kind);
+           return true;
+        }
+        if (commandId == kind->saveCommand) {
+           Save(links_, *kind);
+           return true;
+        }
     }
+    return false;
 }
 
 }  // namespace velmora

@@ -66,30 +66,29 @@ inline constexpr const char *kFrameFileInitialName = "*.frd";
 inline constexpr const char *kFrameFileTypeName = "Frame Data(*.frd)";
 
 // Function > Trigger / Frame > Load Data and Save Data.
+//
+// Load: the file is read into the table (which is reset even when the file then cannot be
+// read: "Illegal format or Old format file!!"); while monitoring "Monitor Starting!!" and the
+// table keeps the loaded values; otherwise the table goes to the card. Frame Load while
+// frames are being sent is refused before the file dialog opens with "Frame Starting!!", and
+// the table stays as it is: the card reads it while sending.
+// Save: the chosen name with the extension "trd" / "frd"; a file already there is replaced
+// only when the user says so; "File open error!!" when the file cannot be created, "File
+// write error!!" when writing it failed (a file there before is kept).
 class ConditionFileCommands {
 public:
     explicit ConditionFileCommands(const ConditionLinks &links) : links_(links) {}
 
-    // Load: the file is read into the table (which is reset even when the file then cannot
-    // be read: "Illegal format or Old format file!!"); while monitoring "Monitor Starting!!"
-    // and the table keeps the loaded values; otherwise the table goes to the card.
     void loadTriggers();
-    // Frame Load while frames are being sent is refused before the file dialog opens with
-    // "Frame Starting!!", and the table stays as it is: the card reads it while sending.
     void loadFrames();
-    // Save: the chosen name with the extension "trd" / "frd"; a file already there is
-    // replaced only when the user says so; "File open error!!" when the file cannot be
-    // created, "File write error!!" when writing it failed (a file there before is kept).
     void saveTriggers();
     void saveFrames();
 
-    // Runs command 32779 (Trigger Load), 32780 (Trigger Save), 32781 (Frame Load) or 32782
-    // (Frame Save); false for any other command.
+    // Runs command::TriggerLoad, TriggerSave, FrameLoad or FrameSave; false for any other
+    // command.
     bool run(int commandId);
 
 private:
-    void show(const char *message);
-
     ConditionLinks links_;
 };
 

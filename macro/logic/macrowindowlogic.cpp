@@ -124,7 +124,7 @@ bool MacroWindowLogic::execute(const std::string &addressText)
     }
     links_.trace->EnableFrameStart(false);
     status_ = ClearedStatus();
-    controls_ = {false, false, false, true};
+    controls_ = {.addressEdit = false, .load = false, .execute = false, .abort = true};
     executing_ = true;
     links_.state->MacroExecuting = true;
     return true;
@@ -240,12 +240,15 @@ void MacroWindowLogic::releaseFrameStart()
 
 void MacroWindowLogic::setIdleButtons()
 {
-    controls_ = {true, true, false, false};
+    controls_ = {.addressEdit = true, .load = true, .execute = false, .abort = false};
 }
 
 void MacroWindowLogic::setLoadedButtons()
 {
-    controls_ = {true, true, !links_.state->FrameSending, false};
+    controls_ = {.addressEdit = true,
+                 .load = true,
+                 .execute = !links_.state->FrameSending,
+                 .abort = false};
 }
 
 void MacroWindowLogic::forgetRun()

@@ -10,16 +10,16 @@
 namespace velmora {
 
 PainterDrawContext::PainterDrawContext(QPainter &painter, const QFont &ownFont)
-    : painter_(painter), ownFont_(ownFont), font_(ownFont)
+    : painter_(painter), ownFont_(ownFont), font_(ownFont),
+      context_{.context = this,
+               .setBackgroundMode = &setBackgroundMode,
+               .setBackgroundColor = &setBackgroundColor,
+               .setTextColor = &setTextColor,
+               .setMapMode = &setMapMode,
+               .selectFont = &selectFont,
+               .drawText = &drawText,
+               .measureText = &measureText}
 {
-    context_.context = this;
-    context_.setBackgroundMode = &setBackgroundMode;
-    context_.setBackgroundColor = &setBackgroundColor;
-    context_.setTextColor = &setTextColor;
-    context_.setMapMode = &setMapMode;
-    context_.selectFont = &selectFont;
-    context_.drawText = &drawText;
-    context_.measureText = &measureText;
     painter_.setFont(font_);
 }
 

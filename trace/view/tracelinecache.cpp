@@ -16,16 +16,17 @@ namespace velmora {
 // colours, background mode and font as it sets them, each text output laid out once.
 class RecordingDrawContext {
 public:
-    explicit RecordingDrawContext(TraceLineCache &cache) : cache_(cache), font_(cache.ownFont_)
+    explicit RecordingDrawContext(TraceLineCache &cache)
+        : cache_(cache), font_(cache.ownFont_),
+          context_{.context = this,
+                   .setBackgroundMode = &setBackgroundMode,
+                   .setBackgroundColor = &setBackgroundColor,
+                   .setTextColor = &setTextColor,
+                   .setMapMode = &setMapMode,
+                   .selectFont = &selectFont,
+                   .drawText = &drawText,
+                   .measureText = &measureText}
     {
-        context_.context = this;
-        context_.setBackgroundMode = &setBackgroundMode;
-        context_.setBackgroundColor = &setBackgroundColor;
-        context_.setTextColor = &setTextColor;
-        context_.setMapMode = &setMapMode;
-        context_.selectFont = &selectFont;
-        context_.drawText = &drawText;
-        context_.measureText = &measureText;
     }
 
     DrawContext *context() { return &context_; }
