@@ -24,6 +24,9 @@
 #include "platform/debug.h"
 #include "zemtal.h"
 
+// Platform
+#include "platform/atomicfile.h"
+
 namespace velmora {
 
 namespace {
@@ -74,7 +77,12 @@ int CAnalyzerApp::prepare(const std::vector<std::string> &args, std::string &err
     SetDebugSink([](const char *text) { platform::DebugOutput("%s", text); });
     if (!ParseProgramOptions(args, options_, error))
         return 2;
+    // A file size limit fails a save as a full disk does, instead of ending the program.
+    platform::ReportFileSizeLimitAsError();
     profile_ = std::make_unique<IniProfile>();
+    if (!profile_->problem().empty())
+        std::fprintf(stderr, "velmora: %s; the settings are neither read nor kept\n",
+                     profile_->problem().c_str());
     conditions_ = std::make_unique<StoredConditions>(*profile_, ProgramDirectory());
     const std::string remembered =
         profile_->readString(profilekey::config::Section, profilekey::config::Card, "");

@@ -39,8 +39,9 @@ public:
     CAnalyzerApp(const CAnalyzerApp &) = delete;
     CAnalyzerApp &operator=(const CAnalyzerApp &) = delete;
 
-    // Reads the options (without the program name), chooses and exports the card, opens the
-    // profile and loads the card library. Returns the exit status on failure (2 wrong
+    // Reads the options (without the program name), makes a file size limit fail a write
+    // (instead of ending the program), chooses and exports the card, opens the profile and
+    // loads the card library. Returns the exit status on failure (2 wrong
     // options, 1 no card library) with `error` set, else 0. A missing macro engine is only
     // reported on standard error: the program runs, without macros.
     int prepare(const std::vector<std::string> &args, std::string &error);

@@ -8,6 +8,9 @@
 
 #include "zemtal.h"
 
+// Platform
+#include "platform/regularfile.h"
+
 namespace velmora {
 
 namespace {
@@ -26,10 +29,13 @@ std::string IniProfile::defaultPath()
 
 IniProfile::IniProfile() : IniProfile(defaultPath()) {}
 
-IniProfile::IniProfile(const std::string &path)
-    : path_(path),
-      settings_(std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat))
+IniProfile::IniProfile(const std::string &path) : path_(path)
 {
+    const std::string kind = platform::NotRegularFileKind(path);
+    if (!kind.empty())
+        problem_ = path + ": " + platform::NotRegularFileText(kind);
+    else
+        settings_ = std::make_unique<QSettings>(QString::fromStdString(path), QSettings::IniFormat);
 }
 
 IniProfile::~IniProfile() = default;
@@ -37,6 +43,8 @@ IniProfile::~IniProfile() = default;
 std::string IniProfile::readString(const std::string &section, const std::string &key,
                                    const std::string &defaultText) const
 {
+    if (!settings_)
+        return defaultText;
     const QVariant value = settings_->value(settingsKey(section, key));
     if (!value.isValid())
         return defaultText;
@@ -49,6 +57,8 @@ std::string IniProfile::readString(const std::string &section, const std::string
 bool IniProfile::writeString(const std::string &section, const std::string &key,
                              const std::string &value)
 {
+    if (!settings_)
+        return false;
     // QSettings writes the file at the next turn of the event loop, at flush() and when it is
     // destroyed; each write of the file takes a lock and syncs it to disk.
     QDir().mkpath(QFileInfo(QString::fromStdString(path_)).absolutePath());
@@ -58,6 +68,8 @@ bool IniProfile::writeString(const std::string &section, const std::string &key,
 
 bool IniProfile::flush()
 {
+    if (!settings_)
+        return false;
     QDir().mkpath(QFileInfo(QString::fromStdString(path_)).absolutePath());
     settings_->sync();
     return settings_->status() == QSettings::NoError;

@@ -13,7 +13,6 @@
 
 #include "canalyzerapp.h"
 #include "displaycheck.h"
-#include "platform/atomicfile.h"
 
 namespace {
 
@@ -36,8 +35,6 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext &, const QSt
 
 int main(int argc, char *argv[])
 {
-    // A file size limit fails a save as a full disk does, instead of ending the program.
-    platform::ReportFileSizeLimitAsError();
     const std::string noDisplay = velmora::NoDisplaySentence(
         std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
     if (!noDisplay.empty()) {

@@ -83,11 +83,12 @@ void TraceFileMenuCommands::Load()
         show(lateRefusal);
         return;
     }
-    TraceListLoadSink sink(*links_.list, links_.clearRecords, links_.state->AutoScroll);
-    const LoadOutcome outcome = LoadTrace(chosen->path, sink);
-    refused_ = sink.refused();
+    // Read aside: the trace is replaced only by a file that reads as a trace.
+    TraceListLoadSink aside;
+    const LoadOutcome outcome = LoadTrace(chosen->path, aside);
+    refused_ = aside.refused();
     if (outcome.loaded)
-        links_.list->setSelection(0);
+        aside.replaceListOf(*links_.list, links_.clearRecords);
     show(outcome.message);
 }
 

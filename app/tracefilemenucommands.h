@@ -36,9 +36,10 @@ public:
     // old trace file or the text log by the chosen name's extension and file type. A file of
     // that name is replaced only when the user answers Yes to the question.
     void Save();
-    // "Monitor Starting!!" while monitoring; else the open dialog, then the trace list is
-    // emptied and filled from the file (each new item selected when Auto Scroll is on), and
-    // item 0 is selected.
+    // "Monitor Starting!!" while monitoring; else the open dialog, then the file is read
+    // aside and, when it reads as a trace, replaces the trace list, with item 0 selected. A
+    // file that does not ("Illegal format or Old format file!!", "File not found!!", ...)
+    // leaves the list as it was.
     void Load();
 
     // Records the trace list refused (no memory) during the last load.

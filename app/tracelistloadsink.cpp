@@ -4,27 +4,26 @@
 
 namespace velmora {
 
-TraceListLoadSink::TraceListLoadSink(TraceListModel &list, std::function<void()> clear,
-                                     bool autoScroll)
-    : list_(list), clear_(std::move(clear)), autoScroll_(autoScroll)
-{
-}
-
 void TraceListLoadSink::clearRecords()
 {
-    if (clear_)
-        clear_();
-    else
-        list_.clearRecords();
+    records_.clear();
+    refused_ = 0;
 }
 
 void TraceListLoadSink::appendRecord(const FrameRecord &record)
 {
-    const int index = list_.appendRecord(record);
-    if (index < 0)
+    if (records_.appendRecord(record) < 0)
         ++refused_;
-    else if (autoScroll_)
-        list_.setSelection(index);
+}
+
+void TraceListLoadSink::replaceListOf(TraceListModel &list, const std::function<void()> &clear)
+{
+    if (clear)
+        clear();
+    else
+        list.clearRecords();
+    records_.setSelection(0);
+    list.replaceRecords(records_);
 }
 
 }  // namespace velmora

@@ -1,11 +1,12 @@
-// Where a trace load puts its records: the trace list, emptied by the trace window's
-// ClearRecords (which also forgets where Find stopped). Records are stored as they are;
-// with Auto Scroll each new item is selected as it is added.
+// Where a trace load puts its records: aside, in a trace memory of its own, so that only a
+// file read whole as a trace replaces the trace list, and a failed load leaves it as it was.
+// Records are stored as they are.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 
+#include "tracerecords.h"
 #include "tracerecordsink.h"
 
 namespace velmora {
@@ -14,19 +15,20 @@ class TraceListModel;
 
 class TraceListLoadSink : public TraceRecordSink {
 public:
-    // `clear` empties the list; none: the list's own reset.
-    TraceListLoadSink(TraceListModel &list, std::function<void()> clear, bool autoScroll);
-
     void clearRecords() override;
     void appendRecord(const FrameRecord &record) override;
 
-    // Records the list refused for want of memory.
+    // Records refused for want of memory.
     std::size_t refused() const { return refused_; }
+    std::size_t count() const { return static_cast<std::size_t>(records_.count()); }
+
+    // Puts the records read in place of those of `list`, after `clear` (the trace window's
+    // ClearRecords, which also forgets where Find stopped; none: the list's own), with
+    // item 0 selected. The sink is empty afterwards.
+    void replaceListOf(TraceListModel &list, const std::function<void()> &clear);
 
 private:
-    TraceListModel &list_;
-    std::function<void()> clear_;
-    bool autoScroll_;
+    TraceRecords records_;
     std::size_t refused_ = 0;
 };
 

@@ -14,6 +14,8 @@
 
 #include "commands.h"
 #include "optionparser.h"
+
+// Platform
 #include "platform/atomicfile.h"
 
 namespace {

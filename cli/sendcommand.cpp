@@ -170,8 +170,8 @@ int RunSend(const Arguments &args)
                              settings.framesFile->c_str());
             break;
         case ConditionFileStatus::NotOpened:
-            std::fprintf(stderr, "velmora-cli send: cannot open the frame file %s\n",
-                         settings.framesFile->c_str());
+            std::fprintf(stderr, "velmora-cli send: cannot open the frame file %s: %s\n",
+                         settings.framesFile->c_str(), read.openError.c_str());
             return kExitFileFailure;
         case ConditionFileStatus::BadHeader:
             std::fprintf(stderr, "velmora-cli send: %s is no frame data file (its first line is not FRD2)\n",

@@ -2,6 +2,7 @@
 
 // Standard library
 #include <array>
+#include <cstdio>
 
 // Project
 #include "cardfunctions.h"
@@ -39,7 +40,7 @@ bool CheckTriggerFile(const std::string &path, std::string &error, std::size_t &
     case ConditionFileStatus::Read:
         return true;
     case ConditionFileStatus::NotOpened:
-        error = "cannot open the trigger file " + path;
+        error = "cannot open the trigger file " + path + ": " + read.openError;
         return false;
     case ConditionFileStatus::BadHeader:
         break;
@@ -55,6 +56,8 @@ void HandOverStoredConditions(CardSession *session, const std::optional<std::str
     card.functions = &functions;
     card.CardHandle = session;
     IniProfile profile;
+    if (!profile.problem().empty())
+        std::fprintf(stderr, "velmora-cli: %s; the stored settings are not read\n", profile.problem().c_str());
     StoredConditions conditions(profile, ProgramDirectory());
     if (triggerFile)
         conditions.readTriggersFrom(*triggerFile);

@@ -1,5 +1,8 @@
 #include "tracefileloader.h"
 
+// Standard library
+#include <cstdio>
+
 // Trace files
 #include "tracefilecommands.h"
 
@@ -24,6 +27,8 @@ bool LoadTraceFile(const std::string &path, TraceRecordSink &sink, std::size_t &
         return false;
     }
     skippedLines = outcome.skippedLines;
+    if (outcome.cut)
+        std::fprintf(stderr, "velmora-cli: warning: '%s': %s\n", path.c_str(), outcome.message.c_str());
     return true;
 }
 

@@ -108,6 +108,7 @@ ConditionFileRead ReadConditionFile(TextFileReader &file, std::string_view heade
     ConditionFileRead result;
     if (!file.isOpen()) {
         result.status = ConditionFileStatus::NotOpened;
+        result.openError = file.openError();
         return result;
     }
     if (!HeaderIs(file, header)) {

@@ -31,6 +31,7 @@ enum class ConditionFileStatus {
 struct ConditionFileRead {
     ConditionFileStatus status = ConditionFileStatus::Read;
     std::size_t skippedLines = 0;  // lines with text but without a usable index
+    std::string openError;         // NotOpened: why (the system's text, or "not a regular file (...)")
     bool ok() const { return status == ConditionFileStatus::Read; }
 };
 

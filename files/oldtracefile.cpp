@@ -11,6 +11,9 @@ namespace {
 using textformat::PutDecimal;
 using textformat::PutHex;
 
+// Column 0 of every record line.
+constexpr char kOldTraceLineMark = '@';
+
 int MarkKind(char mark)
 {
     switch (mark) {
@@ -57,7 +60,7 @@ std::uint16_t OldTraceErrorCode(const FrameRecord &r)
 
 char *FormatOldTraceLine(const FrameRecord &r, char *out)
 {
-    *out++ = '@';
+    *out++ = kOldTraceLineMark;
     out = PutHex(out, r.seq & 0xFFFFu, 4);
     out = PutHex(out, OldTraceErrorCode(r), 4);
     *out++ = r.extEvent != 0 ? '*' : ' ';
@@ -138,7 +141,15 @@ TraceReadResult ReadOldTraceFile(TextFileReader &file, TraceRecordSink &sink)
     FrameRecord record;
     bool tooLong = false;
     while (file.readWholeLine(kRecordLineLimit, line, tooLong)) {
-        if (tooLong) {
+        if (line.empty() && !tooLong)
+            continue;
+        if (result.records == kOldTraceLargestRecords) {
+            result.cut = true;
+            break;
+        }
+        // Every line the format writes starts with its mark; a line without it (another
+        // kind of file) would give a record of column garbage.
+        if (tooLong || line.front() != kOldTraceLineMark) {
             ++result.skippedLines;
         } else if (ReadOldTraceLine(line, record)) {
             sink.appendRecord(record);

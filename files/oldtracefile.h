@@ -40,7 +40,13 @@ std::string OldTraceLine(const FrameRecord &record);
 // as a blank). A size above 80h gives at most the 128 data entries the format holds.
 bool ReadOldTraceLine(std::string_view line, FrameRecord &record);
 
-// Reads a whole old trace file, appending each record to `sink`.
+// An old trace file is a saved trace memory, which holds at most this many records (its
+// largest size, 30720 KBytes, in records of 552 bytes): a reader takes no more.
+inline constexpr std::size_t kOldTraceLargestRecords = (30720u * 1024u + sizeof(FrameRecord) - 1) / sizeof(FrameRecord);
+
+// Reads a whole old trace file, appending each record to `sink`. A record line starts with
+// "@"; other lines with text give no record. After kOldTraceLargestRecords records the rest
+// is not read (`cut`).
 TraceReadResult ReadOldTraceFile(TextFileReader &file, TraceRecordSink &sink);
 
 }  // namespace velmora

@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Platform
+#include "platform/regularfile.h"
+
 namespace velmora {
 
 namespace {
@@ -54,12 +57,17 @@ private:
 }  // namespace
 
 TextFileReader::TextFileReader(const std::string &path)
-    : file_(std::fopen(path.c_str(), "rb")), fromFile_(true)
+    : fromFile_(true)
 {
-    // A folder opens for reading here but is no file to read.
+    file_.reset(platform::OpenRegularFileStream(path, openError_));
     struct stat status;
-    if (file_ && (fstat(fileno(file_.get()), &status) != 0 || S_ISDIR(status.st_mode)))
+    if (file_ && fstat(fileno(file_.get()), &status) == 0)
+        unread_ = std::size_t(status.st_size);
+    else if (file_)
         file_.reset();
+    // A folder counts as a file that is not there, as it always did.
+    notRegular_ = file_ == nullptr && ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+                  !S_ISDIR(status.st_mode);
     atEnd_ = file_ == nullptr;
 }
 
@@ -84,8 +92,10 @@ void TextFileReader::fill(std::size_t wanted)
     if (buffer_.size() < size)
         buffer_.resize(size);
     while (!atEnd_ && end_ < wanted) {
-        const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_.get());
+        const std::size_t room = std::min(buffer_.size() - end_, unread_);
+        const std::size_t got = room > 0 ? std::fread(buffer_.data() + end_, 1, room, file_.get()) : 0;
         end_ += got;
+        unread_ -= got;
         if (got == 0)
             atEnd_ = true;
     }
@@ -165,12 +175,13 @@ std::size_t TextFileReader::countLinesAhead(std::size_t minLength)
         const int fd = fileno(file_.get());
         off_t at = ftello(file_.get());
         const std::unique_ptr<char[]> chunk(new char[kCountChunk]);
-        while (at >= 0) {
-            const ssize_t got = pread(fd, chunk.get(), kCountChunk, at);
+        for (std::size_t left = unread_; at >= 0 && left > 0;) {
+            const ssize_t got = pread(fd, chunk.get(), std::min(kCountChunk, left), at);
             if (got <= 0)
                 break;
             counter.feed(chunk.get(), std::size_t(got));
             at += got;
+            left -= std::size_t(got);
         }
     }
     return counter.finish();

@@ -16,12 +16,20 @@ inline constexpr std::size_t kRecordLineLimit = 1999;
 
 class TextFileReader {
 public:
-    // Opens `path` for reading; isOpen() tells whether that worked.
+    // Opens `path` for reading; isOpen() tells whether that worked. Only a regular file is
+    // opened (a named pipe or a device is refused before it could block or never end), and
+    // only as much of it is read as it held when it was opened.
     explicit TextFileReader(const std::string &path);
     // Reads the text held in memory (for tests and in-memory conversions).
     static TextFileReader fromText(std::string text);
 
     bool isOpen() const { return file_ != nullptr || !fromFile_; }
+    // Why the file did not open (the system's text, or what the path names instead of a
+    // regular file); empty when it opened.
+    const std::string &openError() const { return openError_; }
+    // Whether the file did not open because the path names a named pipe, a device or a
+    // socket (a folder counts as missing).
+    bool notRegularFile() const { return notRegular_; }
 
     // One line of at most limit - 1 characters, the line end counted as one character as a
     // text-mode read counts it; a longer line is continued by the next call. A line ends at
@@ -48,6 +56,10 @@ private:
 
     std::unique_ptr<std::FILE, FileCloser> file_;
     bool fromFile_ = false;
+    std::string openError_;
+    bool notRegular_ = false;
+    // What is left to read of the size the file had when it was opened.
+    std::size_t unread_ = 0;
     bool atEnd_ = false;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+// Platform
 #include "platform/atomicfile.h"
 
 namespace velmora {

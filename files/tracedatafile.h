@@ -31,6 +31,10 @@ struct TraceReadResult {
     bool headerOk = true;      // false: the file did not start with the expected header line
     std::size_t records = 0;   // records handed to the sink
     std::size_t skippedLines = 0;  // non-empty lines that gave no record
+    bool cut = false;          // the file held more records than a reader takes; the rest was not read
+    // Whether the file is a trace: its header was right, and its lines gave a record, or there
+    // were none that could.
+    bool isTrace() const { return headerOk && (records > 0 || skippedLines == 0); }
 };
 
 // Reads a whole trace data file from its first line on, appending each record to `sink`.

@@ -7,7 +7,21 @@
 #include "tracedatafile.h"
 #include "tracefilewriter.h"
 
+// Platform
+#include "platform/regularfile.h"
+
 namespace velmora {
+
+std::string NotRegularFileMessage(const std::string &kind)
+{
+    return "Not a regular file (" + kind + ")!!";
+}
+
+std::string OldTraceCutMessage()
+{
+    return "Only the first " + std::to_string(kOldTraceLargestRecords) +
+           " frames were loaded: an old trace file holds no more!!";
+}
 
 std::string SaveRefusal(const TraceRecordSource &trace)
 {
@@ -60,39 +74,41 @@ std::optional<TraceFileFormat> FormatForLoad(std::string_view path)
 LoadOutcome ReadTraceFile(const std::string &path, TraceFileFormat format, TraceRecordSink &sink)
 {
     LoadOutcome outcome;
-    outcome.traceEmptied = false;
     if (!IsReadableTraceFormat(format)) {
         outcome.message = kInvalidFileNameMessage;
         return outcome;
     }
     TextFileReader file(path);
     if (!file.isOpen()) {
-        outcome.message = kFileNotFoundMessage;
+        outcome.message = file.notRegularFile() ? NotRegularFileMessage(platform::NotRegularFileKind(path))
+                                                : std::string(kFileNotFoundMessage);
         return outcome;
     }
     const TraceReadResult read = format == TraceFileFormat::Data ? ReadTraceDataFile(file, sink)
                                                                  : ReadOldTraceFile(file, sink);
-    if (!read.headerOk) {
+    if (!read.isTrace()) {
         outcome.message = kIllegalFormatMessage;
         return outcome;
     }
     outcome.loaded = true;
     outcome.records = read.records;
     outcome.skippedLines = read.skippedLines;
+    outcome.cut = read.cut;
+    if (read.cut)
+        outcome.message = OldTraceCutMessage();
     return outcome;
 }
 
-LoadOutcome LoadTrace(const std::string &path, TraceRecordSink &sink)
+LoadOutcome LoadTrace(const std::string &path, TraceRecordSink &aside)
 {
-    sink.clearRecords();
+    aside.clearRecords();
     const std::optional<TraceFileFormat> format = FormatForLoad(path);
-    LoadOutcome outcome;
-    if (!format)
+    if (!format) {
+        LoadOutcome outcome;
         outcome.message = kInvalidFileNameMessage;
-    else
-        outcome = ReadTraceFile(path, *format, sink);
-    outcome.traceEmptied = true;
-    return outcome;
+        return outcome;
+    }
+    return ReadTraceFile(path, *format, aside);
 }
 
 }  // namespace velmora

@@ -22,6 +22,10 @@ inline constexpr const char *kMonitorStartingMessage = "Monitor Starting!!";
 inline constexpr const char *kInvalidFileNameMessage = "Invalid File Name!!";
 inline constexpr const char *kFileNotFoundMessage = "File not found!!";
 inline constexpr const char *kIllegalFormatMessage = "Illegal format or Old format file!!";
+// A named pipe, a device or a socket chosen as a trace: refused before it is read.
+std::string NotRegularFileMessage(const std::string &kind);
+// An old trace file with more records than a trace memory holds: the rest was not read.
+std::string OldTraceCutMessage();
 
 struct TraceFileType {
     const char *name;
@@ -76,15 +80,17 @@ std::string LoadRefusal(bool monitoring);
 std::optional<TraceFileFormat> FormatForLoad(std::string_view path);
 
 struct LoadOutcome {
-    bool loaded = false;       // the file was read (its records are in the sink)
+    bool loaded = false;       // the file was read as a trace (its records are in the sink)
     std::string message;       // empty, or the message to show
-    bool traceEmptied = true;  // the sink was cleared first, as every load after the dialog does
     std::size_t records = 0;   // records appended
     std::size_t skippedLines = 0;  // non-empty lines that gave no record
+    bool cut = false;          // an old trace file held more than kOldTraceLargestRecords records
 };
-// After the dialog: empties the trace (even when the load then fails), chooses the reader by
-// the extension and appends every record of the file. On success the caller selects item 0.
-LoadOutcome LoadTrace(const std::string &path, TraceRecordSink &sink);
+// After the dialog: chooses the reader by the extension and reads the file aside, into
+// `aside` (emptied first). Only a file read as a trace (`loaded`) is meant to replace the
+// trace, which the caller then does; after a failure the trace stays as it was. A file whose
+// lines give no record is no trace: "Illegal format or Old format file!!".
+LoadOutcome LoadTrace(const std::string &path, TraceRecordSink &aside);
 
 // Reads `path` as `format` (Data or Old) into `sink` without clearing it first: for
 // conversions that pick the format themselves. The messages are those of LoadTrace.

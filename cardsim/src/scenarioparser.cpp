@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "cardsim/scenario.h"
 #include "wave/bustiming.h"
+#include "platform/regularfile.h"
 
 namespace cardsim {
 
@@ -564,25 +564,23 @@ bool ParseScenario(const std::string &text, const std::string &name, Scenario *s
 
 bool LoadScenarioFile(const std::string &path, Scenario *scenario, std::string *error)
 {
-    std::error_code ec;
-    const bool folder = std::filesystem::is_directory(path, ec);
-    std::ifstream in;
-    if (!folder)
-        in.open(path, std::ios::binary);
-    if (!in.is_open()) {
+    // Only a regular file: a named pipe would block the read and a device might never end.
+    std::string why;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(platform::OpenRegularFileStream(path, why),
+                                                              std::fclose);
+    if (!in) {
         if (error)
-            *error = path + (folder ? ":0: cannot read the file (it is a folder)" : ":0: cannot read the file");
+            *error = path + ":0: cannot read the file: " + why;
         return false;
     }
-    // Read up to one byte beyond the limit, so that a device without end (/dev/zero) or a
-    // huge file is refused instead of read for ever.
+    // Read up to one byte beyond the limit, so that a huge file is refused, not read whole.
     std::string text;
     char chunk[1 << 16];
-    while (text.size() <= kMaxScenarioBytes && in) {
-        in.read(chunk, sizeof chunk);
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    for (std::size_t got = 1; got > 0 && text.size() <= kMaxScenarioBytes;) {
+        got = std::fread(chunk, 1, sizeof chunk, in.get());
+        text.append(chunk, got);
     }
-    if (in.bad()) {
+    if (std::ferror(in.get())) {
         if (error)
             *error = path + ":0: cannot read the file";
         return false;

@@ -3,6 +3,9 @@
 // Own
 #include "sandbox.h"
 
+// Platform
+#include "platform/regularfile.h"
+
 // Standard library
 #include <cctype>
 #include <cerrno>
@@ -50,11 +53,13 @@ void ReadSyntaxError(std::string_view message, LoadError &error)
 
 std::optional<MacroSource> ReadMacroFile(const std::string &path, LoadError &error)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"),
+    // Only a regular file: a named pipe would block the read and a device might never end.
+    std::string why;
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(platform::OpenRegularFileStream(path, why),
                                                           std::fclose);
     if (!file) {
         error.number = kLoadCannotOpen;
-        error.text = "cannot open " + BaseName(path) + ": " + std::strerror(errno);
+        error.text = "cannot open " + BaseName(path) + ": " + why;
         return std::nullopt;
     }
     MacroSource source;

@@ -109,10 +109,14 @@ AtomicFile::AtomicFile(const std::string &path, Temporary temporary) : target_(p
         return;
     }
     if (exists && !S_ISREG(status.st_mode)) {
+        // Without O_NONBLOCK the open of a named pipe waits for a reader that may never
+        // come; without one it fails (ENXIO) instead.
         inPlace_ = true;
-        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
         if (fd_ < 0)
             fail(errno);
+        else
+            ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         return;
     }
     std::error_code ec;

@@ -1,5 +1,7 @@
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -119,6 +121,20 @@ TEST(IniProfile, ReadsAnOlderFileWithCrLfLineEnds)
     EXPECT_EQ(s.TMode, 1);
     EXPECT_EQ(s.MaxSize, 30720u);
     EXPECT_EQ(s.IoAdr, 0x3A0);
+}
+
+TEST(IniProfile, ANamedPipeIsNeitherReadNorWritten)
+{
+    // Reading a pipe that nobody writes would block the program's start for ever.
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("velmora.INI").toStdString();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    IniProfile profile(path);
+    EXPECT_EQ(profile.problem(), path + ": not a regular file (a named pipe)");
+    EXPECT_EQ(profile.readString("Config", "Mode", "1"), "1");
+    EXPECT_FALSE(profile.writeString("Config", "Mode", "2"));
+    EXPECT_FALSE(profile.flush());
+    EXPECT_EQ(IniProfile(dir.filePath("new.INI").toStdString()).problem(), "");
 }
 
 TEST(IniProfile, WritesPlainIniInTheProgramDirectory)

@@ -11,6 +11,7 @@
 #include <string>
 
 // System
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <QLineEdit>
@@ -135,6 +136,23 @@ TEST_F(ConditionsRestartGui, WhatTheEditorsSetServesTheNextStartAndTheCommandLin
     const std::string lines = cliCapture("3");
     EXPECT_EQ(lines.substr(0, 26), "00001 0000000000 1 1C6 110") << lines;
     EXPECT_EQ(firstSlave, 0x110u);
+}
+
+TEST_F(ConditionsRestartGui, PipesInPlaceOfTheStoredFilesNeitherBlockTheStartNorTheExit)
+{
+    // Nobody writes or reads these pipes: a read or a write of one would wait for ever.
+    for (const char *name : {"velmora.INI", "velmora.trd", "velmora.frd"})
+        ASSERT_EQ(mkfifo((home.path() + "/" + name).c_str(), 0600), 0) << name;
+    {
+        auto p = startOnGatewayBus();
+        p->showTraceAndStartMonitoring();
+        ASSERT_TRUE(p->waitForRecords(1));
+        p->clickTrace(1020);
+        p->exit();
+        p->destroy();
+    }
+    for (const char *name : {"velmora.INI", "velmora.trd", "velmora.frd"})
+        EXPECT_TRUE(std::filesystem::is_fifo(home.path() + "/" + name)) << name;
 }
 
 }  // namespace

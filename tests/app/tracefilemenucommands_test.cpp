@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 
 #include "support/fakefilechooser.h"
 #include "support/fakes.h"
@@ -298,11 +299,15 @@ TEST_F(TraceFileMenu, LoadAsksForOneOfTwoTypesAndCancelChangesNothing)
     EXPECT_EQ(clears, 0);
 }
 
-TEST_F(TraceFileMenu, LoadFailuresEmptyTheTraceThroughTheTraceWindow)
+TEST_F(TraceFileMenu, AFailedLoadKeepsTheTraceAsItWas)
 {
     WriteWhole(path("old.ie2"), "@000100000 000001123456F0100____\r\n\r\n");
     WriteWhole(path("empty.ie2"), "");
     WriteWhole(path("good.Ie2"), "TRC2\r\n\r\n");
+    // A trace data file named as an old one: no line is an old trace line.
+    ASSERT_TRUE(WriteTraceFile(path("data.iel"), TraceFileFormat::Data,
+                               SpanRecordSource(std::vector<FrameRecord>{Frame(1, 0)})));
+    ASSERT_EQ(mkfifo(path("pipe.ie2").c_str(), 0600), 0);
     struct Case {
         std::string path;
         int fileType;
@@ -314,6 +319,8 @@ TEST_F(TraceFileMenu, LoadFailuresEmptyTheTraceThroughTheTraceWindow)
         {path("absent.iel"), 2, "File not found!!"},
         {path("old.ie2"), 2, "Illegal format or Old format file!!"},
         {path("empty.ie2"), 1, "Illegal format or Old format file!!"},
+        {path("data.iel"), 2, "Illegal format or Old format file!!"},
+        {path("pipe.ie2"), 1, "Not a regular file (a named pipe)!!"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -326,9 +333,10 @@ TEST_F(TraceFileMenu, LoadFailuresEmptyTheTraceThroughTheTraceWindow)
         commands->Load();
         ASSERT_EQ(messages.texts(), std::vector<std::string>{c.message});
         EXPECT_EQ(messages.shown[0].first, MessageOwner::MainWindow);
-        EXPECT_EQ(clears, 1) << "emptied by the trace window's ClearRecords";
-        EXPECT_EQ(list.count(), 0);
-        EXPECT_EQ(list.selection(), -1);
+        EXPECT_EQ(clears, 0) << "the trace window's ClearRecords is not called";
+        EXPECT_EQ(Records(list).size(), 3u);
+        EXPECT_EQ(Records(list)[2].seq, 3u);
+        EXPECT_EQ(list.selection(), 1);
     }
 }
 
@@ -361,27 +369,31 @@ TEST_F(TraceFileMenu, LoadStoresTheRecordsAsTheyAreWhateverTheCaptureRules)
     EXPECT_EQ(state.numbering.nextSequence(), nextBefore);
 }
 
-TEST_F(TraceFileMenu, AutoScrollSelectsEachRecordAsItIsAddedThenItemZero)
+TEST_F(TraceFileMenu, AGoodLoadReplacesTheTraceThroughTheTraceWindowWithItemZeroSelected)
 {
-    for (const bool autoScroll : {true, false}) {
-        SCOPED_TRACE(autoScroll);
-        list.clearRecords();
-        TraceListLoadSink sink(list, nullptr, autoScroll);
-        for (int i = 0; i < 3; ++i) {
-            sink.appendRecord(Frame(std::uint32_t(i + 1), 0));
-            EXPECT_EQ(list.selection(), autoScroll ? i : -1);
-        }
-        sink.clearRecords();
-        EXPECT_EQ(list.count(), 0) << "without the trace window's ClearRecords, the list's own";
-    }
-
     const std::vector<FrameRecord> inFile = {Frame(1, 0), Frame(2, 10), Frame(3, 20)};
     ASSERT_TRUE(WriteTraceFile(path("t.ie2"), TraceFileFormat::Data, SpanRecordSource(inFile)));
-    state.AutoScroll = true;
-    files.answer(path("t.ie2"));
-    commands->Load();
-    EXPECT_EQ(list.count(), 3);
-    EXPECT_EQ(list.selection(), 0);
+    for (const bool autoScroll : {true, false}) {
+        SCOPED_TRACE(autoScroll);
+        fill(5);
+        list.setSelection(4);
+        clears = 0;
+        state.AutoScroll = autoScroll;
+        files.answer(path("t.ie2"));
+        commands->Load();
+        EXPECT_EQ(clears, 1) << "emptied by the trace window's ClearRecords";
+        EXPECT_EQ(list.count(), 3);
+        EXPECT_EQ(list.rowCount(), 3) << "announced at once";
+        EXPECT_EQ(list.selection(), 0);
+    }
+
+    // Without the trace window's ClearRecords, the list's own.
+    TraceListLoadSink sink;
+    sink.appendRecord(Frame(9, 0));
+    sink.replaceListOf(list, nullptr);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(Records(list)[0].seq, 9u);
+    EXPECT_EQ(sink.count(), 0u);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 // loaded trace (where the trace window's own tests cannot reach: the load empties the list
 // through the trace window, which forgets where Find stopped); last, the program's own file
 // dialogs worked as a user would.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -355,17 +358,22 @@ TEST_F(TraceFilesGui, FindTwiceGoesOnFromTheFoundRecordAndALoadStartsItAgain)
     EXPECT_TRUE(messages.shown.empty()) << messages.texts()[0];
 }
 
-TEST_F(TraceFilesGui, JumpToLastOnATraceALoadLeftEmptyClearsTheSelectionSilently)
+TEST_F(TraceFilesGui, AFailedLoadKeepsTheTraceAndAnEmptyOneLeavesJumpNothingToSelect)
 {
     WriteWhole(path("three.ie2"), TraceDataText({0x110, 0x190, 0x360}));
     WriteWhole(path("none.ie2"), "TRC2\r\n\r\n");
+    // A trace data file named as an old trace file: no line of it is an old trace line.
+    WriteWhole(path("renamed.iel"), TraceDataText({0x110}));
+    WriteWhole(path("notes.ie2"), "notes\r\n");
     struct Case {
         const char *name;
-        const char *loadMessage;  // the load's own message, none for a file without records
+        const char *loadMessage;  // the load's own message, none for a good file
     } cases[] = {
         {"none.ie2", nullptr},
         {"run.txt", "Invalid File Name!!"},
         {"absent.iel", "File not found!!"},
+        {"renamed.iel", "Illegal format or Old format file!!"},
+        {"notes.ie2", "Illegal format or Old format file!!"},
     };
     auto p = startProgram();
     for (const Case &c : cases) {
@@ -378,15 +386,43 @@ TEST_F(TraceFilesGui, JumpToLastOnATraceALoadLeftEmptyClearsTheSelectionSilently
         load(*p, c.name);
         EXPECT_EQ(messages.texts(),
                   c.loadMessage ? std::vector<std::string>{c.loadMessage} : std::vector<std::string>{});
-        ASSERT_EQ(p->list().count(), 0);
+        const int left = c.loadMessage ? 3 : 0;
+        ASSERT_EQ(p->list().count(), left) << "only a good load replaces the trace";
 
         messages.shown.clear();
         jumpToLast(*p);
-        EXPECT_EQ(p->list().selection(), -1);
+        EXPECT_EQ(p->list().selection(), left - 1);
         EXPECT_TRUE(messages.shown.empty()) << messages.texts()[0];
         QCoreApplication::processEvents();
-        EXPECT_EQ(p->list().rowCount(), 0) << "the view shows no line";
+        EXPECT_EQ(p->list().rowCount(), left) << "the view shows the lines kept";
     }
+}
+
+TEST_F(TraceFilesGui, ASaveBeyondTheFileSizeLimitIsAWriteErrorAndKeepsTheEarlierFile)
+{
+    // In a process of its own, which the limit would end (SIGXFSZ) unless the program itself
+    // makes the limit fail the write.
+    const auto saveUnderTheLimit = [&] {
+        signal(SIGXFSZ, SIG_DFL);
+        const std::string earlier = TraceDataText({0x110});
+        WriteWhole(path("run.ie2"), earlier);
+        WriteWhole(path("big.ie2"), TraceDataText(std::vector<std::uint16_t>(2000, 0x190)));
+        auto p = startProgram();
+        load(*p, "big.ie2");
+        const bool loaded = p->list().count() == 2000;
+        const rlimit limit{20000, 20000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        messages.answers = {MessageSink::Answer::Yes};  // replace run.ie2
+        files.answer(path("run.ie2"), 1);
+        p->menuItem(command::TraceSave)->trigger();
+        const bool reported = messages.texts() == std::vector<std::string>{"File write error!!"};
+        const bool kept = ReadWhole(path("run.ie2")) == earlier &&
+                          std::distance(fs::directory_iterator(dir), fs::directory_iterator()) == 2;
+        std::fprintf(stderr, "loaded %d reported %d kept %d\n", loaded, reported, kept);
+        std::_Exit(loaded && reported && kept ? 0 : 1);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(saveUnderTheLimit(), ::testing::ExitedWithCode(0), "loaded 1 reported 1 kept 1");
 }
 
 // What the program's own file dialog opened with.

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "cardsim/scenario.h"
@@ -281,14 +283,18 @@ TEST_F(ScenarioFiles, CreateRefusesAMissingFolderBadOrEndlessFile)
     const std::string bad = write("bad.scn", "mode 1\r\nunit 110 a\r\nevery 0 from 110\r\n");
     // A valid start, then a line that runs past the size limit.
     const std::string huge = write("huge.scn", "mode 1\n# " + std::string(kMaxScenarioBytes, 'x'));
+    const std::string fifo = dir_ + "/fifo.scn";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string path, message;
     } cases[] = {
-        {"/nonexistent/bus.scn", "/nonexistent/bus.scn:0: cannot read the file"},
-        {dir_, dir_ + ":0: cannot read the file (it is a folder)"},
+        {"/nonexistent/bus.scn", "/nonexistent/bus.scn:0: cannot read the file: No such file or directory"},
+        {dir_, dir_ + ":0: cannot read the file: not a regular file (a folder)"},
         {bad, bad + ":3: period must be above 0"},
         {huge, huge + ":2: the file is longer than 16777216 bytes"},
-        {"/dev/zero", "/dev/zero:1: the file is longer than 16777216 bytes"},
+        // A device that never ends and a pipe that no one writes are refused unread.
+        {"/dev/zero", "/dev/zero:0: cannot read the file: not a regular file (a character device)"},
+        {fifo, fifo + ":0: cannot read the file: not a regular file (a named pipe)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -431,7 +432,9 @@ TEST_F(CliProgram, AnOutputFileIsReplacedOnlyByACompleteOne)
     std::ofstream(bad) << "mode 9\n";
     // Long frames as fast as the card is read, and files that cannot grow beyond 20 KB.
     const std::string fast = "BRONDEL_SIM_CLOCK=free ";
-    const std::string fullDisk = "trap '' XFSZ; ulimit -f 40; ";
+    // The programs handle the limit themselves: nothing here ignores SIGXFSZ for them.
+    signal(SIGXFSZ, SIG_DFL);
+    const std::string fullDisk = "ulimit -f 40; ";
     const std::string busy = std::string(VELMORA_SCENARIO_DIR) + "/bench-32byte.scn";
     ASSERT_EQ(run({"capture", "--card", "sim", "--scenario", busy, "--frames", "2000", "--output",
                    trace.string()}, fast).status, 0);
@@ -468,6 +471,86 @@ TEST_F(CliProgram, AnOutputFileIsReplacedOnlyByACompleteOne)
     const Result timed = run({"capture", "--card", "sim", "--seconds", "0.2", "--output", target.string()}, fast);
     EXPECT_EQ(timed.status, 0) << timed.err;
     EXPECT_TRUE(ReadFile(target).starts_with("TRC2\r\n0 0 0 00001 ")) << ReadFile(target).substr(0, 40);
+}
+
+TEST_F(CliProgram, InputsThatAreNoRegularFilesAreRefusedBeforeTheyBlockOrNeverEnd)
+{
+    // A named pipe that nobody writes would block each reader for ever; /dev/zero would
+    // never end. Each command says so and ends at once.
+    const fs::path pipe = dir_ / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const char *name : {"pipe.ie2", "pipe.iel", "pipe.trd", "pipe.frd", "pipe.bqm", "pipe.scn"})
+        fs::create_symlink(pipe, dir_ / name);
+    fs::create_symlink("/dev/zero", dir_ / "zero.iel");
+    const auto at = [&](const char *name) { return (dir_ / name).string(); };
+    const std::string out = at("out.ie2");
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{"show", at("pipe.ie2")}, "Not a regular file (a named pipe)!!"},
+        {{"show", at("zero.iel")}, "Not a regular file (a character device)!!"},
+        {{"convert", at("pipe.iel"), out}, "Not a regular file (a named pipe)!!"},
+        {{"convert", at("zero.iel"), out}, "Not a regular file (a character device)!!"},
+        {{"capture", "--card", "sim", "--frames", "1", "--triggers", at("pipe.trd")}, "not a regular file (a named pipe)"},
+        {{"capture", "--card", "sim", "--frames", "1", "--scenario", at("pipe.scn")}, "not a regular file (a named pipe)"},
+        {{"capture", "--card", "sim", "--frames", "1", "--scenario", "/dev/zero"}, "not a regular file (a character device)"},
+        {{"send", "--card", "sim", "--frames", at("pipe.frd"), "--slot", "A"}, "not a regular file (a named pipe)"},
+        {{"macro", at("pipe.bqm"), "--card", "sim"}, "not a regular file (a named pipe)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        // A reader that blocked would be stopped here, with the status 124.
+        const Result r = run(c.args, "timeout 60 ");
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.status, 124) << "blocked";
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(out));
+
+    // The stored settings and conditions: said, passed over, and the capture goes on.
+    ASSERT_EQ(mkfifo((dir_ / "velmora.INI").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir_ / "velmora.trd").c_str(), 0600), 0);
+    const Result r = run({"capture", "--card", "sim", "--frames", "1", "--conditions"}, "timeout 60 ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("velmora.INI: not a regular file (a named pipe)"), std::string::npos) << r.err;
+    EXPECT_EQ(Lines(r.out).size(), 1u);
+}
+
+TEST_F(CliProgram, ACaptureKilledWhileItWritesLeavesTheEarlierFileWholeAndNoLitter)
+{
+    const fs::path target = dir_ / "keep.ie2";
+    const std::string before = "TRC2\r\n\r\n";
+    std::ofstream(target, std::ios::binary) << before;
+    setenv("BRONDEL_SIM_CLOCK", "free", 1);
+    const pid_t pid = Spawn({VELMORA_CLI_PATH, "capture", "--card", "sim", "--output", target.string()}, 1,
+                            (dir_ / "stdout").string());
+    unsetenv("BRONDEL_SIM_CLOCK");
+    ASSERT_GT(pid, 0);
+    // The new file, open in the folder and already holding frames, is not yet in the folder.
+    const auto writtenSoFar = [&] {
+        std::error_code ec;
+        for (const auto &fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+            const std::string file = fs::read_symlink(fd.path(), ec).string();
+            if (file.starts_with(dir_.string() + "/") && file != target.string() &&
+                fs::file_size(fd.path(), ec) > 100000)
+                return true;
+        }
+        return false;
+    };
+    WaitUntil(writtenSoFar, std::chrono::seconds(30));
+    EXPECT_TRUE(writtenSoFar());
+    kill(pid, SIGKILL);
+    int raw = 0;
+    ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(raw));
+    EXPECT_EQ(ReadFile(target), before);
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"keep.ie2", "stdout"}));
 }
 
 TEST_F(CliProgram, SendWithNoOrEmptyDataSendsAFrameWithoutData)

@@ -205,9 +205,41 @@ TEST(OldTraceFile, LinesEndedByCROnlyAreOneOverLongLine)
     std::vector<FrameRecord> loaded;
     VectorRecordSink sink(loaded);
     const LoadOutcome outcome = LoadTrace(dir.file("cr.iel"), sink);
-    ASSERT_TRUE(outcome.loaded);
+    EXPECT_FALSE(outcome.loaded) << "a file whose lines give no record is no trace";
+    EXPECT_EQ(outcome.message, "Illegal format or Old format file!!");
     EXPECT_TRUE(loaded.empty());
-    EXPECT_EQ(outcome.skippedLines, 1u);
+}
+
+TEST(OldTraceFile, ReadsNoMoreRecordsThanATraceMemoryHolds)
+{
+    // "@" alone is a record line; one more than the bound, then lines without the mark.
+    std::string text;
+    for (std::size_t i = 0; i <= kOldTraceLargestRecords; ++i)
+        text += "@\r\n";
+    EXPECT_EQ(kOldTraceLargestRecords, 56988u) << "30720 KBytes in records of 552 bytes";
+    std::size_t records = 0;
+    struct CountingSink : TraceRecordSink {
+        std::size_t &count;
+        explicit CountingSink(std::size_t &c) : count(c) {}
+        void clearRecords() override {}
+        void appendRecord(const FrameRecord &) override { ++count; }
+    } sink(records);
+    for (const std::string &tail : {std::string(), std::string("not a record\r\n")}) {
+        records = 0;
+        TextFileReader file = TextFileReader::fromText(text + tail + "\r\n");
+        const TraceReadResult read = ReadOldTraceFile(file, sink);
+        EXPECT_EQ(records, kOldTraceLargestRecords);
+        EXPECT_EQ(read.records, kOldTraceLargestRecords);
+        EXPECT_TRUE(read.cut);
+        EXPECT_TRUE(read.isTrace());
+    }
+    // Exactly as many: nothing is cut.
+    text.resize(text.size() - 3);
+    TextFileReader file = TextFileReader::fromText(text + "\r\n");
+    records = 0;
+    const TraceReadResult read = ReadOldTraceFile(file, sink);
+    EXPECT_EQ(records, kOldTraceLargestRecords);
+    EXPECT_FALSE(read.cut);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "testsupport.h"
+#include "tracedatafile.h"
 #include "tracefilecommands.h"
 #include "tracefilewriter.h"
 
@@ -140,7 +143,7 @@ TEST(TraceLoad, ReaderByExtensionAlone)
         EXPECT_EQ(FormatForLoad(c.path), c.format) << c.path;
 }
 
-TEST(TraceLoad, FailuresWithTheirEffectOnTheTrace)
+TEST(TraceLoad, FailuresWithTheirMessages)
 {
     EXPECT_EQ(LoadRefusal(true), "Monitor Starting!!");
     EXPECT_EQ(LoadRefusal(false), "");
@@ -148,9 +151,16 @@ TEST(TraceLoad, FailuresWithTheirEffectOnTheTrace)
     test::TempDir dir;
     test::WriteWholeFile(dir.file("trace.Ie2"), "TRC2\r\n");
     std::filesystem::create_directories(dir.path() / "folder.ie2");
+    // Files of another kind: a trace data file named as an old one, a trace data file whose
+    // lines give no record.
+    test::WriteWholeFile(dir.file("data.iel"), TraceDataLine(SomeRecords()[0]) + "\r\n\r\n");
+    test::WriteWholeFile(dir.file("notes.ie2"), "TRC2\r\nsome notes\r\n\r\n");
+    // A pipe nobody writes would block the read, a device never end: refused unread.
+    ASSERT_EQ(mkfifo(dir.file("pipe.ie2").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.iel"));
     struct Case {
         std::string path;
-        const char *message;
+        std::string message;
     } cases[] = {
         {dir.file("trace.Ie2"), "Invalid File Name!!"},
         {dir.file("trace.txt"), "Invalid File Name!!"},
@@ -158,15 +168,32 @@ TEST(TraceLoad, FailuresWithTheirEffectOnTheTrace)
         {dir.file("absent.iel"), "File not found!!"},
         {dir.path().string() + "/folder.ie2", "File not found!!"},
         {test::Fixture("oldline.ie2"), "Illegal format or Old format file!!"},
+        {dir.file("data.iel"), "Illegal format or Old format file!!"},
+        {dir.file("notes.ie2"), "Illegal format or Old format file!!"},
+        {dir.file("pipe.ie2"), "Not a regular file (a named pipe)!!"},
+        {dir.file("zero.iel"), "Not a regular file (a character device)!!"},
     };
     for (const auto &c : cases) {
-        std::vector<FrameRecord> trace = SomeRecords();
-        VectorRecordSink sink(trace);
+        std::vector<FrameRecord> aside = SomeRecords();
+        VectorRecordSink sink(aside);
         const LoadOutcome outcome = LoadTrace(c.path, sink);
         EXPECT_FALSE(outcome.loaded) << c.path;
         EXPECT_EQ(outcome.message, c.message) << c.path;
-        EXPECT_TRUE(outcome.traceEmptied) << c.path;
-        EXPECT_TRUE(trace.empty()) << "the trace is emptied before the file is checked: " << c.path;
+    }
+}
+
+TEST(TraceLoad, AnEmptyTraceIsATrace)
+{
+    test::TempDir dir;
+    test::WriteWholeFile(dir.file("empty.ie2"), "TRC2\r\n\r\n");
+    test::WriteWholeFile(dir.file("empty.iel"), "\r\n");
+    for (const char *name : {"empty.ie2", "empty.iel"}) {
+        std::vector<FrameRecord> aside = SomeRecords();
+        VectorRecordSink sink(aside);
+        const LoadOutcome outcome = LoadTrace(dir.file(name), sink);
+        EXPECT_TRUE(outcome.loaded) << name;
+        EXPECT_EQ(outcome.message, "") << name;
+        EXPECT_TRUE(aside.empty()) << "the aside is emptied first: " << name;
     }
 }
 

@@ -8,6 +8,7 @@
 
 // System
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,7 +113,10 @@ TEST_P(AtomicFileTest, WhatCannotBeCreatedIsAnErrorWithTheSystemsReason)
         std::string path;
         int error;
     };
-    for (const Case &c : {Case{dir.path().string(), EISDIR}, Case{dir.file("missing/t.ie2"), ENOENT}}) {
+    // A named pipe that nobody reads is refused at once instead of waiting for a reader.
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const Case &c : {Case{dir.path().string(), EISDIR}, Case{dir.file("missing/t.ie2"), ENOENT},
+                          Case{dir.file("fifo"), ENXIO}}) {
         AtomicFile file(c.path, GetParam());
         EXPECT_FALSE(file.isOpen()) << c.path;
         EXPECT_EQ(file.error(), c.error) << c.path;

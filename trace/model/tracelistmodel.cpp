@@ -61,6 +61,17 @@ void TraceListModel::clearRecords()
     emit selectionAnnounced(-1);
 }
 
+void TraceListModel::replaceRecords(TraceRecords &records)
+{
+    beginResetModel();
+    records_.takeAll(records);
+    announcedRows_ = records_.count();
+    droppedSinceFlush_ = 0;
+    endResetModel();
+    selectionChanged_ = false;
+    emit selectionAnnounced(records_.selection());
+}
+
 void TraceListModel::flush()
 {
     announceTimer_.stop();

@@ -35,6 +35,9 @@ public:
     void setSelection(int index);
     // Resets the list: every record is freed; announced at once.
     void clearRecords();
+    // Resets the list to the records of `records` (a trace read aside), which is left empty;
+    // announced at once.
+    void replaceRecords(TraceRecords &records);
 
     // The current records for a view that paints them; index as for getRecord.
     const TraceRecords &records() const { return records_; }

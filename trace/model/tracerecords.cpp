@@ -76,6 +76,21 @@ void TraceRecords::clear()
     selection_ = -1;
 }
 
+void TraceRecords::takeAll(TraceRecords &other)
+{
+    const std::uint64_t nextSerial = firstSerial_ + count_;
+    blocks_ = std::move(other.blocks_);
+    spare_ = std::move(other.spare_);
+    head_ = other.head_;
+    count_ = other.count_;
+    selection_ = other.selection_;
+    firstSerial_ = nextSerial;
+    other.blocks_.clear();
+    other.head_ = 0;
+    other.count_ = 0;
+    other.selection_ = -1;
+}
+
 void TraceRecords::setSelection(int index)
 {
     selection_ = (index >= 0 && static_cast<std::size_t>(index) < count_) ? index : -1;

@@ -32,6 +32,9 @@ public:
     // Deletes item 0. The selection moves with its item, or is cleared with it.
     bool removeOldest();
     void clear();
+    // Replaces every record by those of `other` (a trace read aside), which is left empty;
+    // the serials go on beyond every one given so far, as after clear().
+    void takeAll(TraceRecords &other);
 
     int selection() const { return selection_; }
     // An index outside the list clears the selection.

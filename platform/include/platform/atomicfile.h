@@ -33,7 +33,8 @@ public:
 
     // Prepares to replace `path`; isOpen() tells whether that worked. A link is followed: the
     // file it names is replaced and the link stays. A target that exists and is no regular
-    // file (a device, a pipe) is written in place; a folder is refused.
+    // file (a device, a pipe) is written in place, a pipe only while a reader has it open
+    // (the open never waits for one); a folder is refused.
     explicit AtomicFile(const std::string &path, Temporary temporary = Temporary::Unnamed);
     // Without a successful commit() the target stays as it was.
     ~AtomicFile();
