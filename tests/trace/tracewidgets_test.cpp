@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 // Standard library
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include <QStyle>
 #include <QTest>
 
+#include "cachedscrollbar.h"
 #include "captionfit.h"
 #include "cardlibrary.h"
 #include "cfinddlg.h"
@@ -255,6 +258,87 @@ TEST(TraceListView, LinesDrawnBatchByBatchMatchAPaintOfTheWholeList)
         expectScreenMatchesAWholePaint("scrolled right");
         batch(3);
         expectScreenMatchesAWholePaint("batch after scrolling right");
+    }
+}
+
+// The list's bars at rest: the same pixels as Qt's own bar, painted through the style again
+// only when the slider moved or the bar's state changed, also when the range changed under
+// it (as with every batch of a long capture).
+TEST(CachedScrollBar, PaintsWhatAScrollBarPaintsAndPaintsAgainOnlyWhenItsLookChanged)
+{
+    constexpr int kEdgeLevels = 24;
+    constexpr int kPixelsPerEdgePixel = 200;
+    struct Case {
+        const char *name;
+        Qt::Orientation orientation;
+        QSize size;
+        int maximum, page, value;
+    };
+    const Case cases[] = {
+        {"short vertical bar at the top", Qt::Vertical, {14, 40}, 100, 10, 0},
+        {"list-high bar at the end", Qt::Vertical, {14, 1064}, 56936, 53, 56936},
+        {"bar in the middle, one tile and a bit", Qt::Vertical, {14, 65}, 500, 53, 250},
+        {"wide horizontal bar", Qt::Horizontal, {1904, 14}, 6400 - 1904, 1904, 37},
+        {"no range to scroll", Qt::Vertical, {14, 300}, 0, 12, 0},
+    };
+    const auto image = [](QWidget &w) {
+        return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // The picture is painted in tiles, and an antialiased edge cut by a tile's border may
+    // come out a few levels apart; anything else (a tile missing, a part painted twice)
+    // shows as a clear difference or as many pixels.
+    const auto alike = [](const QImage &a, const QImage &b) {
+        if (a.size() != b.size())
+            return ::testing::AssertionFailure() << "sizes differ";
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q))});
+                if (d > kEdgeLevels)
+                    return ::testing::AssertionFailure() << "pixel " << x << "," << y << " differs by " << d;
+                differing += d != 0;
+            }
+        }
+        if (differing * kPixelsPerEdgePixel > a.width() * a.height())
+            return ::testing::AssertionFailure() << differing << " pixels differ";
+        return ::testing::AssertionSuccess();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto setUp = [&](QScrollBar &bar, int maximum, int value) {
+            bar.resize(c.size);
+            bar.setRange(0, maximum);
+            bar.setPageStep(c.page);
+            bar.setValue(value);
+        };
+        QScrollBar plain(c.orientation);
+        CachedScrollBar cached(c.orientation);
+        setUp(plain, c.maximum, c.value);
+        setUp(cached, c.maximum, c.value);
+        EXPECT_TRUE(alike(image(cached), image(plain)));
+        const int painted = cached.stylePaints();
+        EXPECT_TRUE(alike(image(cached), image(plain)));
+        EXPECT_EQ(cached.stylePaints(), painted) << "the same look paints from the picture";
+
+        // One record more: the slider of a long list stays on its pixels.
+        if (c.maximum > 50000) {
+            setUp(cached, c.maximum + 1, c.maximum + 1);
+            setUp(plain, c.maximum + 1, c.maximum + 1);
+            EXPECT_TRUE(alike(image(cached), image(plain)));
+            EXPECT_EQ(cached.stylePaints(), painted) << "a range change that moves nothing";
+        }
+        // A slider moved, or the bar disabled: a new picture.
+        const int moved = c.maximum > 0 ? (c.value == 0 ? c.maximum : 0) : 0;
+        setUp(cached, c.maximum, moved);
+        setUp(plain, c.maximum, moved);
+        if (c.maximum == 0) {
+            cached.setEnabled(false);
+            plain.setEnabled(false);
+        }
+        EXPECT_TRUE(alike(image(cached), image(plain)));
+        EXPECT_EQ(cached.stylePaints(), painted + 1);
     }
 }
 

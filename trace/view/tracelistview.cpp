@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include "cachedscrollbar.h"
 #include "framefont.h"
 #include "tracelistmodel.h"
 #include "windowmessage.h"
@@ -28,6 +29,9 @@ TraceListView::TraceListView(QWidget *parent) : QAbstractScrollArea(parent)
     const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
     rowHeight_ = std::max(caption - 4, QFontMetrics(ownFont_).height());
     setFocusPolicy(Qt::StrongFocus);
+    // The bars are as long as the list and are told of every batch of a capture.
+    setVerticalScrollBar(new CachedScrollBar(Qt::Vertical));
+    setHorizontalScrollBar(new CachedScrollBar(Qt::Horizontal));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setAutoFillBackground(false);

@@ -1,0 +1,55 @@
+// A scroll bar that keeps the picture of its last paint and paints again through the style
+// only when what it shows has changed, and then without Qt's paint threads.
+//
+// The live list sets the bar's range with every batch of frames, and each change repaints the
+// bar. Qt's raster engine splits a fill of 96 spans or more (the rows of a tall bar, the
+// pixels of an antialiased line along a long one) across its pool of paint threads, so every
+// batch woke those threads. At rest (neither pressed nor under the mouse, where the style's
+// hover and pressed looks come in) the bar is drawn from its picture while the slider's place,
+// its state and its palette stay as they were; a new picture is painted in tiles of
+// kTileSize pixels, each under a clip of its own, so that no fill reaches that size.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QScrollBar>
+
+namespace velmora {
+
+class CachedScrollBar : public QScrollBar {
+    Q_OBJECT
+
+public:
+    // Side of one tile: fills under its clip stay below the 96 spans that go to the threads.
+    static constexpr int kTileSize = 64;
+
+    explicit CachedScrollBar(Qt::Orientation orientation, QWidget *parent = nullptr);
+
+    // Paints of the bar through the style since it was made (the others came from the
+    // picture).
+    int stylePaints() const { return stylePaints_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Everything of the bar at rest that the style's picture of it depends on.
+    struct Look {
+        QRect rect;
+        QRect slider;
+        int state = 0;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        qint64 palette = 0;
+        qreal pixelRatio = 1;
+        bool operator==(const Look &) const = default;
+    };
+
+    void paintPicture(const QStyleOptionSlider &option);
+
+    QImage picture_;
+    Look pictured_;
+    int stylePaints_ = 0;
+};
+
+}  // namespace velmora
