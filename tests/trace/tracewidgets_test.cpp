@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -24,6 +25,7 @@
 
 #include "cachedscrollbar.h"
 #include "captionfit.h"
+#include "charactercells.h"
 #include "cardlibrary.h"
 #include "cfinddlg.h"
 #include "cjumpdlg.h"
@@ -259,6 +261,83 @@ TEST(TraceListView, LinesDrawnBatchByBatchMatchAPaintOfTheWholeList)
         batch(3);
         expectScreenMatchesAWholePaint("batch after scrolling right");
     }
+}
+
+// A line put together from character cells shows what drawing its text shows: every
+// printable character, in the list's colour pairs, cut at the left and at the right, at the
+// sizes of the frame font a cell height gives.
+TEST(CharacterCells, PutTogetherTheLineThatDrawingTheTextGives)
+{
+    std::string text;
+    for (char c = CharacterCells::kFirst; c <= CharacterCells::kLast; ++c)
+        text += c;
+    text += " 00001 0000012345 1 123 456 F 02 11 22t ";
+    struct Colours {
+        QColor pen, background;
+    };
+    const Colours pairs[] = {{Qt::black, Qt::white}, {Qt::white, QColor(0, 0, 255)}};
+    struct Placing {
+        const char *name;
+        int x, right;  // where the text starts; the image is filled up to `right`
+    };
+    const Placing placings[] = {{"whole", 3, 10000}, {"cut on the left", -25, 10000},
+                                {"cut on the right", 0, 301}};
+    for (int cellHeight : {12, 16, 24}) {
+        const QFont font = FrameFont({"Terminal", cellHeight, 0, 1});
+        CharacterCells cells(font);
+        ASSERT_GT(cells.advance(), 0) << "the frame font is on a grid at " << cellHeight;
+        const int covered = static_cast<int>(std::count_if(text.begin(), text.end(), [&](char c) {
+            return cells.covers(&c, 1);
+        }));
+        // Characters that reach above or below their line are drawn as text; a hexadecimal
+        // line never needs one.
+        EXPECT_GE(covered, static_cast<int>(text.size()) * 9 / 10);
+        EXPECT_TRUE(cells.covers("0123456789ABCDEF pat", 20));
+        std::string shown;
+        for (char c : text)
+            if (cells.covers(&c, 1))
+                shown += c;
+        const int length = static_cast<int>(shown.size());
+        for (const Colours &colours : pairs) {
+            for (const Placing &placing : placings) {
+                SCOPED_TRACE(::testing::Message() << cellHeight << " " << placing.name);
+                const QSize size(std::min(placing.right, placing.x + length * cells.advance() + 8),
+                                 cells.height());
+                QImage drawn(size, QImage::Format_RGB32);
+                drawn.fill(Qt::white);
+                {
+                    QPainter painter(&drawn);
+                    painter.fillRect(placing.x, 0, length * cells.advance(), cells.height(),
+                                     colours.background);
+                    painter.setFont(font);
+                    painter.setPen(colours.pen);
+                    painter.drawText(QPointF(placing.x, QFontMetrics(font).ascent()),
+                                     QString::fromLatin1(shown.c_str()));
+                }
+                QImage put(size, QImage::Format_RGB32);
+                put.fill(Qt::white);
+                cells.draw(put, placing.x, 0, shown.c_str(), length, colours.pen,
+                           colours.background, put.width());
+                int apart = 0;
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x) {
+                        const QRgb a = drawn.pixel(x, y), b = put.pixel(x, y);
+                        // The blend of an edge that reaches into a neighbour rounds once more.
+                        apart = std::max({apart, std::abs(qRed(a) - qRed(b)),
+                                          std::abs(qGreen(a) - qGreen(b)),
+                                          std::abs(qBlue(a) - qBlue(b))});
+                    }
+                EXPECT_LE(apart, 2);
+            }
+        }
+    }
+    // A character outside the table, or a font off the grid, is left to drawing the text.
+    CharacterCells cells(FrameFont({"Terminal", 16, 0, 1}));
+    EXPECT_FALSE(cells.covers("12\xE9", 3));
+    QFont proportional = QApplication::font();
+    proportional.setHintingPreference(QFont::PreferNoHinting);
+    proportional.setPixelSize(13);
+    EXPECT_FALSE(CharacterCells(proportional).covers("iW", 2));
 }
 
 // The list's bars at rest: the same pixels as Qt's own bar, painted through the style again

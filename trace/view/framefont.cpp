@@ -22,6 +22,10 @@ QFont makeFont(const std::string &face, int cellHeight, bool fixedPitch)
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setFixedPitch(fixedPitch);
     font.setStyleHint(QFont::TypeWriter);
+    // The lines are a grid of character cells, as on a terminal: full hinting puts every
+    // character on whole pixels, so a character column stands at a whole number of advances
+    // (where the header line puts its captions) and a line can be put together from cells.
+    font.setHintingPreference(QFont::PreferFullHinting);
     // The description's height is the whole character cell; take the largest pixel size
     // whose line still fits into it.
     const int cell = cellHeight > 0 ? cellHeight : 16;

@@ -1,19 +1,21 @@
 #include "tracelinecache.h"
 
-// Qt
+// Standard library
 #include <algorithm>
 
+// Qt
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
 
+#include "charactercells.h"
 #include "framefont.h"
 #include "painterdrawcontext.h"
 
 namespace velmora {
 
 // The card library's drawing interface recording what BQ_DrawFrameText does to one line:
-// colours, background mode and font as it sets them, each text output laid out once.
+// colours, background mode and font as it sets them, and each text output with its size.
 class RecordingDrawContext {
 public:
     explicit RecordingDrawContext(TraceLineCache &cache)
@@ -67,32 +69,25 @@ private:
         TraceLineCache::Run run;
         run.x = x;
         run.y = y;
-        run.text.setText(QString::fromLatin1(text, length));
-        run.text.setTextFormat(Qt::PlainText);
-        run.text.setPerformanceHint(QStaticText::AggressiveCaching);
-        run.text.prepare(QTransform(), s->font_);
+        run.text = QByteArray(text, length);
         run.font = s->font_;
         run.pen = s->pen_;
         run.opaque = s->opaque_;
         run.background = s->background_;
-        const QFontMetrics metrics(s->font_);
-        run.width = metrics.horizontalAdvance(run.text.text());
-        run.height = metrics.height();
-        s->lastText_ = run.text.text();
-        s->lastWidth_ = run.width;
+        const QSize size = s->cache_.measure(s->font_, text, length);
+        run.width = size.width();
+        run.height = size.height();
         s->runs_.push_back(std::move(run));
     }
     static void measureText(void *c, const char *text, std::int32_t length, std::int32_t *width,
                             std::int32_t *height)
     {
         RecordingDrawContext *s = self(c);
-        const QString measured = QString::fromLatin1(text, length);
-        const QFontMetrics metrics(s->font_);
-        // The library measures the text it has just drawn; that width is known already.
+        const QSize size = s->cache_.measure(s->font_, text, length);
         if (width)
-            *width = measured == s->lastText_ ? s->lastWidth_ : metrics.horizontalAdvance(measured);
+            *width = size.width();
         if (height)
-            *height = metrics.height();
+            *height = size.height();
     }
 
     TraceLineCache &cache_;
@@ -102,15 +97,52 @@ private:
     QColor background_{Qt::white};
     bool opaque_ = true;
     std::int32_t mapMode_ = BQ_MAPMODE_TEXT;
-    QString lastText_;
-    int lastWidth_ = 0;
     std::vector<TraceLineCache::Run> runs_;
     DrawContext context_;
 };
 
+TraceLineCache::TraceLineCache(const QFont &ownFont) : ownFont_(ownFont) {}
+TraceLineCache::~TraceLineCache() = default;
+TraceLineCache::TraceLineCache(TraceLineCache &&) noexcept = default;
+TraceLineCache &TraceLineCache::operator=(TraceLineCache &&) noexcept = default;
+
+CharacterCells &TraceLineCache::cellsFor(const QFont &font)
+{
+    if (!cells_ || cells_->font() != font)
+        cells_ = std::make_unique<CharacterCells>(font);
+    return *cells_;
+}
+
+QSize TraceLineCache::measure(const QFont &font, const char *text, int length)
+{
+    const CharacterCells &cells = cellsFor(font);
+    if (cells.covers(text, length))
+        return QSize(cells.advance() * length, cells.height());
+    const QFontMetrics metrics(font);
+    return QSize(metrics.horizontalAdvance(QString::fromLatin1(text, length)), metrics.height());
+}
+
+void TraceLineCache::paintRun(QImage &image, const Run &run)
+{
+    const int length = static_cast<int>(run.text.size());
+    CharacterCells &cells = cellsFor(run.font);
+    if (run.opaque && cells.covers(run.text.constData(), length)) {
+        cells.draw(image, run.x, run.y, run.text.constData(), length, run.pen, run.background,
+                   image.width());
+        return;
+    }
+    QPainter painter(&image);
+    if (run.opaque)
+        painter.fillRect(run.x, run.y, run.width, run.height, run.background);
+    painter.setFont(run.font);
+    painter.setPen(run.pen);
+    painter.drawText(QPointF(run.x, run.y + QFontMetrics(run.font).ascent()),
+                     QString::fromLatin1(run.text));
+}
+
 TraceLineCache::Line TraceLineCache::build(decltype(&BQ_DrawFrameText) draw,
                                            const FrameRecord &record, bool selected, int width,
-                                           int height)
+                                           int height, int wanted)
 {
     RecordingDrawContext recorder(*this);
     std::int32_t x = 0;
@@ -123,16 +155,13 @@ TraceLineCache::Line TraceLineCache::build(decltype(&BQ_DrawFrameText) draw,
         right = std::max(right, run.x + run.width);
         bottom = std::max(bottom, run.y + run.height);
     }
-    Line line{QImage(std::min(right, width), std::max(1, bottom), QImage::Format_RGB32)};
+    right = std::min(right, width);
+    // Whole steps past what is wanted, so that each paint does not build a little more.
+    const int stepped = (std::max(wanted, 1) + kWidthStep - 1) / kWidthStep * kWidthStep;
+    Line line{QImage(std::min(right, stepped), std::max(1, bottom), QImage::Format_RGB32), right};
     line.pixels.fill(Qt::white);
-    QPainter painter(&line.pixels);
-    for (const Run &run : runs) {
-        if (run.opaque)
-            painter.fillRect(run.x, run.y, run.width, run.height, run.background);
-        painter.setFont(run.font);
-        painter.setPen(run.pen);
-        painter.drawStaticText(run.x, run.y, run.text);
-    }
+    for (const Run &run : runs)
+        paintRun(line.pixels, run);
     return line;
 }
 
@@ -140,18 +169,23 @@ void TraceLineCache::drawLine(QPainter &painter, decltype(&BQ_DrawFrameText) dra
                               const FrameRecord &record, std::uint64_t serial, bool selected,
                               int width, int height, int x, int y)
 {
+    // The part of the line the painter's clip lets through.
+    const QRect clip = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect()
+                                             : QRect(x, y, width, height);
+    const int wanted = std::min(width, clip.right() + 1 - x);
     const std::uint64_t key = keyOf(serial, selected);
     auto found = lines_.find(key);
-    if (found == lines_.end())
-        found = lines_.emplace(key, build(draw, record, selected, width, height)).first;
+    if (found == lines_.end()) {
+        found = lines_.emplace(key, build(draw, record, selected, width, height, wanted)).first;
+    } else if (found->second.pixels.width() < std::min(found->second.right, wanted)) {
+        found->second = build(draw, record, selected, width, height, wanted);
+    }
     // Only the part in the painter's clip is copied.
     const QImage &pixels = found->second.pixels;
     const QRect target(x, y, pixels.width(), pixels.height());
-    const QRect wanted = painter.hasClipping()
-                             ? target.intersected(painter.clipBoundingRect().toAlignedRect())
-                             : target;
-    if (!wanted.isEmpty())
-        painter.drawImage(wanted.topLeft(), pixels, wanted.translated(-x, -y));
+    const QRect shown = target.intersected(clip);
+    if (!shown.isEmpty())
+        painter.drawImage(shown.topLeft(), pixels, shown.translated(-x, -y));
 }
 
 void TraceLineCache::keepOnly(std::uint64_t first, std::uint64_t last)

@@ -1,21 +1,29 @@
 // The trace lines as the card library draws them, built once per record and kept: a record
 // never changes once stored, so its line (text, colours, font and layout) is the same at every
-// paint. The first time a line is wanted BQ_DrawFrameText draws it into a recording context
+// paint. The first time a line is wanted BQ_DrawFrameText draws it into a recording context,
 // and the recording is drawn into an image of the line on the list's white; from then on the
-// image is copied, without formatting, measuring or drawing text.
+// image is copied, without formatting or drawing text.
+//
+// Building is cheap, so that a new screen (the first paint, a page turned) comes within a
+// display frame: the text of the fixed-pitch frame font is put together from cells of its
+// characters drawn once per colour pair (CharacterCells) rather than laid out and drawn, and
+// the image holds the line only as far to the right as a paint has wanted it (a line of 128
+// bytes runs far past a full-HD list), so no character past the list's right edge is made.
+// A paint that wants more of the line (the list scrolled right) builds it again, wider.
 //
 // A line is known by the record's serial (TraceRecords::serialAt) and its selected state.
 // The cache keeps what the view asks it to keep (the lines around the visible ones).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
-#include <QStaticText>
+#include <QString>
 
 #include "cardfunctions.h"
 
@@ -23,13 +31,22 @@ class QPainter;
 
 namespace velmora {
 
+class CharacterCells;
+
 class TraceLineCache {
 public:
+    // How far to the right a line is built beyond what a paint wants, in pixels: a little
+    // scrolling to the right finds it built.
+    static constexpr int kWidthStep = 512;
+
     // `ownFont` is the font a line starts with when the library selects none.
-    explicit TraceLineCache(const QFont &ownFont) : ownFont_(ownFont) {}
+    explicit TraceLineCache(const QFont &ownFont);
+    ~TraceLineCache();
+    TraceLineCache(TraceLineCache &&) noexcept;
+    TraceLineCache &operator=(TraceLineCache &&) noexcept;
 
     // Draws the line of `record` with its top left at (x, y), building it with `draw` unless
-    // it is kept already.
+    // it is kept already as far as the painter's clip reaches.
     void drawLine(QPainter &painter, decltype(&BQ_DrawFrameText) draw, const FrameRecord &record,
                   std::uint64_t serial, bool selected, int width, int height, int x, int y);
 
@@ -46,7 +63,7 @@ public:
     struct Run {
         int x = 0;
         int y = 0;
-        QStaticText text;
+        QByteArray text;  // the library's Latin-1 text
         QFont font;
         QColor pen;
         bool opaque = false;
@@ -58,17 +75,24 @@ public:
 private:
     struct Line {
         QImage pixels;
+        int right = 0;  // where the line's text ends; the image may stop short of it
     };
     static std::uint64_t keyOf(std::uint64_t serial, bool selected)
     {
         return serial << 1 | (selected ? 1u : 0u);
     }
     Line build(decltype(&BQ_DrawFrameText) draw, const FrameRecord &record, bool selected,
-               int width, int height);
+               int width, int height, int wanted);
+    // The character cells of `font`, made once per font.
+    CharacterCells &cellsFor(const QFont &font);
+    // Width and height of `length` characters of `text` in `font`.
+    QSize measure(const QFont &font, const char *text, int length);
+    void paintRun(QImage &image, const Run &run);
 
     QFont ownFont_;
     QFont libraryFont_;
     bool hasLibraryFont_ = false;
+    std::unique_ptr<CharacterCells> cells_;
     std::unordered_map<std::uint64_t, Line> lines_;
 
     friend class RecordingDrawContext;

@@ -34,7 +34,10 @@ TraceListView::TraceListView(QWidget *parent) : QAbstractScrollArea(parent)
     setHorizontalScrollBar(new CachedScrollBar(Qt::Horizontal));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Every paint fills what it paints (white, then the lines), so nothing beneath the
+    // viewport is painted first, and a scroll moves the pixels on the screen.
     viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int position) {
         if (parentWidget())
             PostWindowMessage(parentWidget(), kHorizontalScrollMessage,
