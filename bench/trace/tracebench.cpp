@@ -38,7 +38,10 @@
 // Qt
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QWindow>
 
 // Project
 #include "brondel.h"
@@ -404,6 +407,73 @@ void PrintPaintRow(const char *how, const ShownTrace &shown, int records, int da
         Fail("painting drew nothing");
 }
 
+// The view as a window of the whole screen (full HD under xvfb-run -s "-screen 0
+// 1920x1080x24") on the platform in use, with a full trace of 128-byte frames.
+struct ScreenFigures {
+    std::vector<double> firstUs;  // a new screen: no line of it built yet
+    std::vector<double> pageUs;   // PageDown from the top: key, paint and flush
+    int lines = 0;                // BQ_DrawFrameText calls at one new screen
+};
+
+ScreenFigures TimeScreens(ShownTrace &shown, int screens, int pages)
+{
+    ScreenFigures f;
+    QWidget *viewport = shown.view.viewport();
+    for (int i = 0; i < screens; ++i) {
+        EventLoopPass();
+        shown.view.setDrawFrameText(&CountingDraw);  // no line built
+        g_linesDrawn = 0;
+        const Clock::time_point start = Clock::now();
+        viewport->repaint();
+        f.firstUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        f.lines = g_linesDrawn;
+    }
+    const auto key = [&](Qt::Key k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(&shown.view, &press);
+        EventLoopPass();
+    };
+    key(Qt::Key_Home);
+    for (int i = 0; i < pages; ++i) {
+        const Clock::time_point start = Clock::now();
+        key(Qt::Key_PageDown);
+        f.pageUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    return f;
+}
+
+void PrintScreens()
+{
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    ShownTrace shown(screen.width(), screen.height(), LargestCapacity() - 1, 128);
+    shown.view.move(0, 0);
+    for (int i = 0; i < 100 && !(shown.view.windowHandle() && shown.view.windowHandle()->isExposed());
+         ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EventLoopPass();
+    constexpr int kScreens = 21;
+    constexpr int kPages = 60;
+    const ScreenFigures f = TimeScreens(shown, kScreens, kPages);
+    const auto over = [](const std::vector<double> &v, double us) {
+        return std::count_if(v.begin(), v.end(), [us](double t) { return t > us; });
+    };
+    const QWidget *viewport = shown.view.viewport();
+    std::printf("A new screen of the shown list on the %s platform, %dx%d, 128-byte frames, %d "
+                "lines\n",
+                qPrintable(QGuiApplication::platformName()), viewport->width(), viewport->height(),
+                f.lines);
+    std::printf("  %-32s %10s %10s %14s\n", "", "median us", "max us", "over 8 / 16 ms");
+    std::printf("  %-32s %10.0f %10.0f %7zd/%zd %2zd\n", "first paint of a new screen",
+                MedianMicroseconds(f.firstUs), *std::max_element(f.firstUs.begin(), f.firstUs.end()),
+                over(f.firstUs, 8000), f.firstUs.size(), over(f.firstUs, 16000));
+    std::printf("  %-32s %10.0f %10.0f %7zd/%zd %2zd\n", "PageDown (key, paint, flush)",
+                MedianMicroseconds(f.pageUs), *std::max_element(f.pageUs.begin(), f.pageUs.end()),
+                over(f.pageUs, 8000), f.pageUs.size(), over(f.pageUs, 16000));
+    if (f.lines == 0)
+        Fail("the shown list drew nothing");
+}
+
 void PrintPainting()
 {
     const int full = LargestCapacity() - 1;
@@ -468,6 +538,8 @@ int main(int argc, char **argv)
     if (!session)
         Fail("the simulated card did not open");
     PrintPainting();
+    std::printf("\n");
+    PrintScreens();
     BQ_Close(session);
     return 0;
 }
