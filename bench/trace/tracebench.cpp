@@ -37,6 +37,7 @@
 
 // Qt
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -99,6 +100,18 @@ FrameRecord MakeRecord(int i, int dataBytes)
 void EventLoopPass()
 {
     QCoreApplication::processEvents();
+}
+
+// Runs the event loop until the model has announced every record to its views, which it does
+// at most every TraceListModel::kAnnounceIntervalMs; a second is many of those.
+void WaitForAnnouncement(const TraceListModel &model)
+{
+    constexpr int kLongestWaitMs = 1000;
+    QElapsedTimer waited;
+    waited.start();
+    while (model.rowCount() != model.count() && waited.elapsed() < kLongestWaitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents,
+                                        TraceListModel::kAnnounceIntervalMs);
 }
 
 [[noreturn]] void Fail(const char *what)
@@ -190,6 +203,7 @@ Buckets RunMemoryFull(int capacity)
     CaptureStage stage(capacity, 0);
     stage.startMonitoring();
     const Buckets buckets = StoreTimed(stage, Records(0, capacity));
+    WaitForAnnouncement(stage.model_);
     if (stage.model_.count() != capacity || stage.model_.rowCount() != capacity
         || stage.state_.Monitoring || stage.messages_["Trace Data Max Size"] != 1)
         Fail("Memory Full: the trace did not end full with the capture stopped");
@@ -209,6 +223,7 @@ Buckets RunOverWrite(int capacity, int count)
     }
     EventLoopPass();
     const Buckets buckets = StoreTimed(stage, Records(capacity - 1, count));
+    WaitForAnnouncement(stage.model_);
     const int expected = capacity - 1;
     FrameRecord oldest{};
     // The sequence runs 1 to 30000 and on from 1; the oldest record kept is number `count` + 1.
