@@ -15,13 +15,20 @@ char Separator(FieldLineStyle style)
     return style == FieldLineStyle::Tabs ? '\t' : ',';
 }
 
+bool NeedsCsvQuotes(const char *value, const char *end)
+{
+    for (const char *c = value; c != end; ++c) {
+        if (*c == ',' || *c == '"' || *c == '\r' || *c == '\n')
+            return true;
+    }
+    return false;
+}
+
 // A CSV value that holds a separator, a quote or a line break goes in quotes, its quotes
 // doubled.
 char *PutCsvValue(const char *value, const char *end, char *out)
 {
-    const std::string_view text(value, std::size_t(end - value));
-    const bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos;
-    if (!quote) {
+    if (!NeedsCsvQuotes(value, end)) {
         std::memcpy(out, value, std::size_t(end - value));
         return out + (end - value);
     }
@@ -116,14 +123,22 @@ char *PutFieldLine(const FrameRecord &record, const std::vector<FrameField> &fie
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             *out++ = Separator(style);
+        // The value is written in its place; only a CSV value that needs quotes (a mark that
+        // is a comma or a quote) is moved.
+        if (style != FieldLineStyle::Json) {
+            char *start = out;
+            out = PutFrameFieldValue(record, fields[i], start);
+            if (style == FieldLineStyle::Csv && NeedsCsvQuotes(start, out)) {
+                const std::size_t size = std::size_t(out - start);
+                std::memcpy(value, start, size);
+                out = PutCsvValue(value, value + size, start);
+            }
+            continue;
+        }
         const char *end = PutFrameFieldValue(record, fields[i], value);
         switch (style) {
         case FieldLineStyle::Csv:
-            out = PutCsvValue(value, end, out);
-            break;
         case FieldLineStyle::Tabs:
-            std::memcpy(out, value, std::size_t(end - value));
-            out += end - value;
             break;
         case FieldLineStyle::Json: {
             const FrameFieldName &info = FrameFieldInfo(fields[i]);

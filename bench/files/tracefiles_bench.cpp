@@ -1,7 +1,9 @@
 // Trace files of 57,000 records: save, load, and the floor they are held against (read the
 // file into fresh memory, find its tokens the fast way, and allocate the records as the loader's
-// caller does); Find over the trace without a match. Prints the load/floor and save/floor
-// ratios after the run; the goal is a load of at most 3 times the floor.
+// caller does); Find over the trace without a match; the CSV and pcapng exports of the same
+// trace. Prints the load/floor and save/floor ratios after the run, and the exports against the
+// save; the goals are a load of at most 3 times the floor and exports of at most 3 times the
+// save of the trace data file.
 
 // Standard library
 #include <cstdio>
@@ -84,6 +86,30 @@ void BM_SaveTraceData(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// The exports, written as velmora-cli convert and the trace Save write them.
+void SaveAs(benchmark::State &state, TraceFileFormat format)
+{
+    const auto &trace = Trace(int(state.range(0)));
+    const std::string path = TracePath(int(state.range(0))) + "." + std::string(TraceFileExtension(format));
+    for (auto _ : state) {
+        if (!WriteTraceFile(path, format, SpanRecordSource(trace)))
+            state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(std::filesystem::file_size(path)));
+    std::filesystem::remove(path);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_SaveCsv(benchmark::State &state)
+{
+    SaveAs(state, TraceFileFormat::Csv);
+}
+
+void BM_SavePcapng(benchmark::State &state)
+{
+    SaveAs(state, TraceFileFormat::Pcapng);
+}
+
 void BM_LoadTraceData(benchmark::State &state)
 {
     Trace(int(state.range(0)));
@@ -155,6 +181,8 @@ BENCHMARK(BM_SaveTraceData)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTraceData)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndFindTokens)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNoMatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveCsv)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavePcapng)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time per iteration so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -182,15 +210,26 @@ int main(int argc, char **argv)
         const auto load = reporter.times.find("BM_LoadTraceData" + arg);
         const auto save = reporter.times.find("BM_SaveTraceData" + arg);
         const auto floor = reporter.times.find("BM_ReadAndFindTokens" + arg);
-        if (load == reporter.times.end() || floor == reporter.times.end())
+        if (load != reporter.times.end() && floor != reporter.times.end()) {
+            const double ratio = load->second / floor->second;
+            std::printf("%d data bytes: load %.2f ms, floor %.2f ms, load/floor %.2f (goal <= 3: %s)",
+                        bytes, load->second, floor->second, ratio, ratio <= 3 ? "met" : "MISSED");
+            if (save != reporter.times.end())
+                std::printf(", save %.2f ms, save/floor %.2f", save->second,
+                            save->second / floor->second);
+            std::printf("\n");
+        }
+        if (save == reporter.times.end())
             continue;
-        const double ratio = load->second / floor->second;
-        std::printf("%d data bytes: load %.2f ms, floor %.2f ms, load/floor %.2f (goal <= 3: %s)",
-                    bytes, load->second, floor->second, ratio, ratio <= 3 ? "met" : "MISSED");
-        if (save != reporter.times.end())
-            std::printf(", save %.2f ms, save/floor %.2f", save->second,
-                        save->second / floor->second);
-        std::printf("\n");
+        for (const char *format : {"Csv", "Pcapng"}) {
+            const auto exported = reporter.times.find(std::string("BM_Save") + format + arg);
+            if (exported == reporter.times.end())
+                continue;
+            const double ratio = exported->second / save->second;
+            std::printf("%d data bytes: %s %.2f ms, save %.2f ms, %s/save %.2f (goal <= 3: %s)\n",
+                        bytes, format, exported->second, save->second, format, ratio,
+                        ratio <= 3 ? "met" : "MISSED");
+        }
     }
     std::filesystem::remove(TracePath(16));
     std::filesystem::remove(TracePath(128));
