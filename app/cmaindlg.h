@@ -1,7 +1,7 @@
 // The main window: the bar of seven buttons and menu 129. It owns the trace and macro
 // windows, runs the start-up (initialization dialog and card open, then the start-up timer),
-// receives the card's notifications (1124) and the trace window's monitor state (1174), and
-// closes the card when it ends. The rules live in the logic classes it assembles.
+// receives the card's notifications (BQ_MSG_NOTIFY) and the trace window's monitor state
+// (kMonitorStateMessage), and closes the card when it ends. The rules live in the logic classes it assembles.
 #pragma once
 
 #include <functional>

@@ -25,7 +25,7 @@ InitDialogControls ControlsForSettings(const ConfigSettings &settings);
 // hexadecimal with its low 16 bits kept, each from at most 99 characters.
 ConfigSettings SettingsFromControls(const InitDialogControls &controls);
 
-// Whether the I/O address row (1148, 1007, 1149) stays visible: only for direct port access,
+// Whether the I/O address row (its label, box and unit) stays visible: only for direct port access,
 // which the system version stands for (version 4.0 of the 9x family), or when the version
 // query failed.
 struct ReportedSystemVersion {

@@ -18,7 +18,8 @@ public:
     Phase phase() const { return phase_; }
     // The start-up timer ticked and the start-up succeeded.
     void startupDone() { phase_ = Phase::Ready; }
-    // Message 1174 from the trace window: 1 monitoring started, 2 stopped, others nothing.
+    // kMonitorStateMessage from the trace window: kMonitoringStarted, kMonitoringStopped,
+    // others nothing.
     // Returns whether anything changed.
     bool monitorState(std::uintptr_t wParam);
 

@@ -1,6 +1,6 @@
-// The main window's trace "Save Data" (32783) and "Load Data" (32785): the refusals before the
-// dialogs, the file dialogs, and the saving or loading of the trace list through the trace
-// file rules. The messages are owned by the main window. No widget is touched here.
+// The main window's trace "Save Data" and "Load Data" (command::TraceSave, TraceLoad): the
+// refusals before the dialogs, the file dialogs, and the saving or loading of the trace list
+// through the trace file rules. The messages are owned by the main window. No widget is touched here.
 #pragma once
 
 #include <cstddef>

@@ -33,7 +33,7 @@ public:
 
     // After the editor closed, `okId` when with its "Close" button (the pages have stored
     // into the table whichever way it closed). With "Close": "Monitor Starting!!" while
-    // monitoring, else the whole table to the card (10, 26 or 5 calls in index order).
+    // monitoring, else the whole table to the card (one call per entry, in index order).
     // The send frames are also kept from the card while frames are being sent, since the
     // card reads them then: "Frame Starting!!".
     void triggerEditorClosed(bool okId);
@@ -43,8 +43,8 @@ public:
     // Before the external trigger dialog: the settings read from the profile, for the
     // dialog to show and to store its controls into when it is destroyed.
     ExtTriggerSettings &openExtTrigger();
-    // With "OK": "Monitor Starting!!" while monitoring, else the settings to the card (8 + 8
-    // calls) and then to the profile. Any other close drops the edits.
+    // With "OK": "Monitor Starting!!" while monitoring, else the settings to the card (level and
+    // mask of each input) and then to the profile. Any other close drops the edits.
     void extTriggerClosed(bool okId);
 
     NoiseSettings &openNoise();

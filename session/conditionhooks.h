@@ -17,8 +17,8 @@ public:
     virtual void startupLoad(const CardLink &card) = 0;
     virtual void exitSave() = 0;          // SaveEventActions, SaveDefaultTriggers, SaveDefaultFrames
     virtual EventActionEnables eventActionEnables() const = 0;
-    // A command of the condition editors or the files (1039..1043, 32772..32776,
-    // 32779..32785); false when it has no handler yet.
+    // A command of the condition editors or the files (command::TriggerButton ...
+    // command::TraceLoad); false when it has no handler yet.
     virtual bool runCommand(int commandId) = 0;
 };
 

@@ -1,6 +1,6 @@
 // Window messages on Qt: a message posted to a window becomes a WindowMessageEvent that the
 // window's event loop delivers on the user-interface thread, in the order of posting, and
-// that the window dispatches by its fixed number (1124, 1174, 1224 ...).
+// that the window dispatches by its fixed number (BQ_MSG_NOTIFY, kMonitorStateMessage ...).
 #pragma once
 
 #include <cstdint>

@@ -26,7 +26,8 @@ public:
     // `window` owns the dialogs and the editors object (it may be null in tests).
     ConditionEditors(const ConditionLinks &links, QWidget *window);
 
-    // One of the commands 1039..1043, 32772..32776, 32779..32782; false for any other.
+    // A command of the condition editors (the buttons Trigger to Event N, the Monitor menu
+    // but Trace) or the trigger and frame data files; false for any other.
     bool run(int commandId);
 
 private:

@@ -1,7 +1,7 @@
-// The window the macro engine posts to. Each of the macro window's messages (1224 to 1230)
-// sets a pending bit; only a post that finds no bit set wakes the window, so a macro that
-// prints in a loop costs the window one wake-up per round of draining, never an event per
-// line. The engine's thread posts; the user-interface thread takes the bits.
+// The window the macro engine posts to. Each of the macro window's messages
+// (kFirstMacroMessage to kLastMacroMessage) sets a pending bit; only a post that finds no bit
+// set wakes the window, so a macro that prints in a loop costs the window one wake-up per
+// round of draining, never an event per line. The engine's thread posts; the user-interface thread takes the bits.
 #pragma once
 
 #include <atomic>

@@ -62,10 +62,10 @@ public:
     // Returns true when the macro started (the widget then gives the window the focus).
     bool execute(const std::string &addressText);
     void abort();
-    // Message 1224. Ignored unless a macro runs: a run that Abort or hiding ended is over.
+    // kMacroEndMessage. Ignored unless a macro runs: a run that Abort or hiding ended is over.
     void macroEnded();
     void virtualKey(std::int32_t key, bool upChecked);
-    // Close (1146), before the widget hides the window.
+    // Close, before the widget hides the window.
     void close();
     // The window is destroyed with the main window; saves the master address text.
     void destroyed(const std::string &addressText);

@@ -1,6 +1,6 @@
 // The trace list's view: one line per record in capture order, all of one fixed height,
 // drawn by the card library's BQ_DrawFrameText; only the visible lines are drawn. The lines
-// are 6400 pixels wide (the horizontal extent). Each horizontal scroll posts message 1224
+// are kHorizontalExtent pixels wide. Each horizontal scroll posts kHorizontalScrollMessage
 // with the new position to the parent window.
 //
 // The view shows the rows as the model announced them. A batch of rows moves what is on the

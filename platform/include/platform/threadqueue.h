@@ -1,4 +1,5 @@
-// Thread message queues: the worker's 1125/1126/1127 arrive through these.
+// Thread message queues: the worker's BQ_MSG_WORKER_START, _COMMAND and _QUIT arrive through
+// these.
 #pragma once
 
 #include <cstdint>
