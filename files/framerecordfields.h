@@ -7,15 +7,15 @@
 
 namespace velmora {
 
-// Where a read record starts: all bytes zero, the five field marks and the first 256 data
-// marks blank.
+// Where a read record starts: all bytes zero, the five field marks and the first
+// BQ_FRAME_DATA_MAX data marks blank.
 inline FrameRecord ClearedTraceRecord()
 {
     FrameRecord record;
     std::memset(&record, 0, sizeof record);
-    record.broadcastMark = record.masterMark = record.slaveMark = ' ';
-    record.controlMark = record.sizeMark = ' ';
-    std::memset(record.dataMark, ' ', 256);
+    record.broadcastMark = record.masterMark = record.slaveMark = BQ_MARK_BLANK;
+    record.controlMark = record.sizeMark = BQ_MARK_BLANK;
+    std::memset(record.dataMark, BQ_MARK_BLANK, BQ_FRAME_DATA_MAX);
     return record;
 }
 

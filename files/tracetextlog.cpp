@@ -11,11 +11,13 @@ using textformat::PutHex;
 
 bool HasAnyMark(const FrameRecord &r)
 {
-    if (r.broadcastMark != ' ' || r.masterMark != ' ' || r.slaveMark != ' ' ||
-        r.controlMark != ' ' || r.sizeMark != ' ')
-        return true;
+    for (const char mark :
+         {r.broadcastMark, r.masterMark, r.slaveMark, r.controlMark, r.sizeMark}) {
+        if (mark != BQ_MARK_BLANK)
+            return true;
+    }
     for (int i = 0, count = StoredDataCount(r); i < count; ++i) {
-        if (r.dataMark[i] != ' ')
+        if (r.dataMark[i] != BQ_MARK_BLANK)
             return true;
     }
     return false;

@@ -7,15 +7,11 @@ namespace velmora {
 
 namespace {
 
-constexpr char kParityMark = 'p';
-constexpr char kAcknowledgeMark = 'a';
-constexpr char kTimingMark = 't';
-
 void Note(char mark, ErrorCounts &kinds)
 {
-    kinds.parity |= mark == kParityMark;
-    kinds.acknowledge |= mark == kAcknowledgeMark;
-    kinds.timing |= mark == kTimingMark;
+    kinds.parity |= mark == BQ_MARK_PARITY;
+    kinds.acknowledge |= mark == BQ_MARK_ACK;
+    kinds.timing |= mark == BQ_MARK_TIMING;
 }
 
 void Add(RateSample &to, double busyUs)

@@ -8,11 +8,10 @@ namespace velmora {
 
 namespace {
 
-constexpr char kNoMark = ' ';
 constexpr int kBroadcast = 0;  // the broadcast bit of a broadcast frame
 constexpr int kDefaultMode = 1;
 
-bool Marked(char mark) { return mark != kNoMark && mark != 0; }
+bool Marked(char mark) { return mark != BQ_MARK_BLANK && mark != 0; }
 
 }  // namespace
 
@@ -43,7 +42,7 @@ double FrameBusTimeUs(const FrameRecord &record, const wave::ModeTiming &t)
     int resent = 0;
     if (record.broadcast != kBroadcast) {
         for (int i = 0; i < count; ++i)
-            resent += record.dataMark[i] == 'p' || record.dataMark[i] == 'a';
+            resent += record.dataMark[i] == BQ_MARK_PARITY || record.dataMark[i] == BQ_MARK_ACK;
     }
     return t.headerUs + double(count + resent) * t.byteUs;
 }
