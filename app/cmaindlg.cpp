@@ -18,12 +18,14 @@
 #include "cmacrodlg.h"
 #include "ctracedlg.h"
 #include "cversiondlg.h"
+#include "exitquestion.h"
 #include "dialogfont.h"
 #include "formcaptions.h"
 #include "initialfocus.h"
 #include "qtfilechooser.h"
 #include "qtmessagesink.h"
 #include "tracefilemenucommands.h"
+#include "tracelistmodel.h"
 #include "ui_cmaindlg.h"
 #include "windowplacement.h"
 #include "windowplacementkeeper.h"
@@ -372,6 +374,16 @@ void CMainDlg::EnableFrameStart(bool enable)
 void CMainDlg::endMainWindow(int result)
 {
     done(result);
+}
+
+void CMainDlg::reject()
+{
+    const std::string question =
+        traceWindow_ && !shutDown_ ? ExitQuestion(traceWindow_->traceList().unsavedCount()) : std::string();
+    if (!question.empty() &&
+        setup_.messages->askYesNo(MessageOwner::MainWindow, question) != MessageSink::Answer::Yes)
+        return;
+    QDialog::reject();
 }
 
 void CMainDlg::done(int result)

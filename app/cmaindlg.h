@@ -88,6 +88,8 @@ public:
 
     // Enter does nothing; the default buttons never close the window.
     void accept() override {}
+    // Esc, the close box and Exit: first asks whether to end with frames not saved.
+    void reject() override;
     void done(int result) override;
 
 protected:

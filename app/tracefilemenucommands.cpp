@@ -63,6 +63,7 @@ void TraceFileMenuCommands::Save()
         show(outcome.message);
         return;
     }
+    links_.list->markSaved();
     if (outcome.target.format == TraceFileFormat::Old && AnyMisfitForOldFormat(trace))
         show(kOldFormatMisfitMessage);
 }

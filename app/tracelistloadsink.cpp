@@ -24,6 +24,8 @@ void TraceListLoadSink::replaceListOf(TraceListModel &list, const std::function<
         list.clearRecords();
     records_.setSelection(0);
     list.replaceRecords(records_);
+    // A trace as it stands in a file is saved.
+    list.markSaved();
 }
 
 }  // namespace velmora

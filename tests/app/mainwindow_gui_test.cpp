@@ -1,6 +1,8 @@
 // The analyser from start-up on the offscreen platform: the initialization dialog, the card
 // open on the simulated card (or a fake card where a report must be forced), the main
 // window's buttons and menu in each state, the card's reports, and the shutdown.
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "cversiondlg.h"
 #include "iniprofile.h"
 #include "cmacrodlg.h"
+#include "support/fakefilechooser.h"
 #include "support/fakes.h"
 #include "support/guitesting.h"
 #include "support/programdriver.h"
@@ -312,6 +315,85 @@ TEST_F(ProgramGui, ExitStopsTheCaptureClosesTheCardThenSavesTheConditions)
     notify(1);
     QCoreApplication::processEvents();
     EXPECT_TRUE(fake.calls.empty());
+}
+
+// One Esc does not lose a capture: while the trace holds frames not saved since they were
+// captured, Exit, Esc and the close box ask first, with No the default; a saved or loaded
+// trace, an empty one and the end after a fatal card report end at once.
+TEST_F(ProgramGui, ExitEscAndTheCloseBoxAskFirstWhileCapturedFramesAreNotSaved)
+{
+    using Answer = MessageSink::Answer;
+    test::FakeFileChooser files;
+    const std::string saved = home.path() + "/run.ie2";
+    auto p = onFakeCard(&files);
+    ASSERT_TRUE(p->start({"--card", "sim"}));
+    ASSERT_TRUE(p->waitForStartupTick());
+    p->showTraceAndStartMonitoring();
+    for (std::uint32_t time : {100u, 200u, 300u})
+        notify(BQ_NOTE_FRAME, test::MakeFrame(time));
+    ASSERT_TRUE(p->waitForRecords(3));
+    const std::string question = "The trace holds 3 frames that are not saved. Exit anyway?";
+    const std::vector<std::pair<const char *, std::function<void()>>> ways = {
+        {"Esc", [&] { QTest::keyClick(&p->main(), Qt::Key_Escape); }},
+        {"Exit", [&] { p->exit(); }},
+        {"close box", [&] { p->main().close(); }},
+    };
+    for (const auto &[way, close] : ways) {
+        SCOPED_TRACE(way);
+        messages.asked.clear();
+        close();  // no answer given: No
+        ASSERT_EQ(messages.asked.size(), 1u);
+        EXPECT_EQ(messages.asked[0], std::make_pair(MessageOwner::MainWindow, question));
+        EXPECT_TRUE(p->main().isVisible());
+        EXPECT_FALSE(p->ended());
+        EXPECT_TRUE(p->main().traceState().Monitoring) << "the capture goes on";
+    }
+
+    // Saved: Esc ends the program at once.
+    p->clickTrace(1020);
+    files.answer(saved, 1);
+    p->menuItem(command::TraceSave)->trigger();
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    messages.asked.clear();
+    QTest::keyClick(&p->main(), Qt::Key_Escape);
+    EXPECT_TRUE(messages.asked.empty());
+    EXPECT_TRUE(p->ended());
+    p->destroy();
+
+    // A loaded trace is saved too; a frame captured after it is not.
+    auto next = onFakeCard(&files);
+    ASSERT_TRUE(next->start({"--card", "sim"}));
+    ASSERT_TRUE(next->waitForStartupTick());
+    next->mainButton(command::TraceButton)->click();
+    files.answer(saved, 1);
+    next->menuItem(command::TraceLoad)->trigger();
+    ASSERT_EQ(next->list().count(), 3);
+    next->exit();
+    EXPECT_TRUE(messages.asked.empty());
+    EXPECT_TRUE(next->ended());
+}
+
+TEST_F(ProgramGui, YesEndsTheProgramWithTheFramesNotSavedAndAFatalReportNeverAsks)
+{
+    for (const bool fatal : {false, true}) {
+        SCOPED_TRACE(fatal);
+        messages.asked.clear();
+        messages.answers = {MessageSink::Answer::Yes};
+        auto p = onFakeCard();
+        ASSERT_TRUE(p->start({"--card", "sim"}));
+        ASSERT_TRUE(p->waitForStartupTick());
+        p->showTraceAndStartMonitoring();
+        notify(BQ_NOTE_FRAME, test::MakeFrame(100));
+        ASSERT_TRUE(p->waitForRecords(1));
+        if (fatal) {
+            notify(BQ_NOTE_FAILED);
+            QCoreApplication::processEvents();
+        } else {
+            p->exit();
+        }
+        EXPECT_TRUE(p->ended());
+        EXPECT_EQ(messages.asked.size(), fatal ? 0u : 1u);
+    }
 }
 
 }  // namespace

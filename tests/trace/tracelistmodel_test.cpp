@@ -122,6 +122,37 @@ TEST_F(TraceListModelTest, ClearFreesEverythingAtOnce)
     EXPECT_EQ(model.appendRecord(numbered(1)), 0);
 }
 
+TEST_F(TraceListModelTest, UnsavedCountsTheFramesAppendedSinceTheLastSaveThatAreStillThere)
+{
+    for (std::uint32_t i = 1; i <= 5; ++i)
+        model.appendRecord(numbered(i));
+    EXPECT_EQ(model.unsavedCount(), 5);
+    model.markSaved();
+    EXPECT_EQ(model.unsavedCount(), 0);
+    model.appendRecord(numbered(6));
+    model.appendRecord(numbered(7));
+    EXPECT_EQ(model.unsavedCount(), 2);
+    // Over Write drops the saved ones first; then the list is all unsaved.
+    for (std::uint32_t i = 8; i <= 13; ++i)
+        model.replaceOldestRecord(numbered(i));
+    EXPECT_EQ(model.count(), 7);
+    EXPECT_EQ(model.unsavedCount(), 7);
+    model.clearRecords();
+    EXPECT_EQ(model.unsavedCount(), 0);
+
+    // A trace read aside takes the list's place; what it brings in counts as new until marked.
+    TraceRecords aside;
+    aside.appendRecord(numbered(1));
+    aside.appendRecord(numbered(2));
+    model.replaceRecords(aside);
+    EXPECT_EQ(model.count(), 2);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(aside.count(), 0);
+    EXPECT_EQ(model.unsavedCount(), 2);
+    model.markSaved();
+    EXPECT_EQ(model.unsavedCount(), 0);
+}
+
 TEST(TraceRecords, CaptureOrderHoldsWhileTheOldestAreDroppedAndTheTraceGrows)
 {
     TraceRecords records;

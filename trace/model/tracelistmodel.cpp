@@ -40,6 +40,14 @@ int TraceListModel::replaceOldestRecord(const FrameRecord &record)
     return records_.appendRecord(record);
 }
 
+int TraceListModel::unsavedCount() const
+{
+    const std::uint64_t first = records_.serialAt(0);
+    const std::uint64_t count = static_cast<std::uint64_t>(records_.count());
+    const std::uint64_t saved = savedEnd_ > first ? std::min(savedEnd_ - first, count) : 0;
+    return static_cast<int>(count - saved);
+}
+
 void TraceListModel::setSelection(int index)
 {
     const int before = records_.selection();

@@ -39,6 +39,11 @@ public:
     // announced at once.
     void replaceRecords(TraceRecords &records);
 
+    // Frames not saved since they were captured: the records appended since the list was
+    // last marked saved (by a save of the whole list or a load) and still in it.
+    int unsavedCount() const;
+    void markSaved() { savedEnd_ = records_.serialAt(records_.count()); }
+
     // The current records for a view that paints them; index as for getRecord.
     const TraceRecords &records() const { return records_; }
 
@@ -63,6 +68,7 @@ private:
     void schedule();
 
     TraceRecords records_;
+    std::uint64_t savedEnd_ = 0;  // the serial after the last record saved
     int announcedRows_ = 0;
     int droppedSinceFlush_ = 0;  // items removed from the front since the last announcement
     bool selectionChanged_ = false;
