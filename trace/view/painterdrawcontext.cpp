@@ -10,15 +10,7 @@
 namespace velmora {
 
 PainterDrawContext::PainterDrawContext(QPainter &painter, const QFont &ownFont)
-    : painter_(painter), ownFont_(ownFont), font_(ownFont),
-      context_{.context = this,
-               .setBackgroundMode = &setBackgroundMode,
-               .setBackgroundColor = &setBackgroundColor,
-               .setTextColor = &setTextColor,
-               .setMapMode = &setMapMode,
-               .selectFont = &selectFont,
-               .drawText = &drawText,
-               .measureText = &measureText}
+    : painter_(painter), ownFont_(ownFont), font_(ownFont), context_(DrawContextOf(this))
 {
     painter_.setFont(font_);
 }

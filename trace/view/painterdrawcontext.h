@@ -7,6 +7,7 @@
 #include <QFont>
 
 #include "brondel.h"
+#include "drawcontexttable.h"
 
 class QPainter;
 
@@ -29,6 +30,9 @@ public:
     const QFont *libraryFont() const { return hasLibraryFont_ ? &libraryFont_ : nullptr; }
 
 private:
+    template <class Target>
+    friend DrawContext DrawContextOf(Target *target);
+
     static PainterDrawContext *self(void *c) { return static_cast<PainterDrawContext *>(c); }
     static void setBackgroundMode(void *c, std::int32_t mode);
     static void setBackgroundColor(void *c, std::uint32_t color);

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "charactercells.h"
+#include "drawcontexttable.h"
 #include "framefont.h"
 #include "painterdrawcontext.h"
 
@@ -19,15 +20,7 @@ namespace velmora {
 class RecordingDrawContext {
 public:
     explicit RecordingDrawContext(TraceLineCache &cache)
-        : cache_(cache), font_(cache.ownFont_),
-          context_{.context = this,
-                   .setBackgroundMode = &setBackgroundMode,
-                   .setBackgroundColor = &setBackgroundColor,
-                   .setTextColor = &setTextColor,
-                   .setMapMode = &setMapMode,
-                   .selectFont = &selectFont,
-                   .drawText = &drawText,
-                   .measureText = &measureText}
+        : cache_(cache), font_(cache.ownFont_), context_(DrawContextOf(this))
     {
     }
 
@@ -35,6 +28,9 @@ public:
     std::vector<TraceLineCache::Run> takeRuns() { return std::move(runs_); }
 
 private:
+    template <class Target>
+    friend DrawContext DrawContextOf(Target *target);
+
     static RecordingDrawContext *self(void *c) { return static_cast<RecordingDrawContext *>(c); }
 
     static void setBackgroundMode(void *c, std::int32_t mode) { self(c)->opaque_ = mode == BQ_BKMODE_OPAQUE; }
