@@ -1,6 +1,7 @@
 #include "samplesinks.h"
 
 // Standard library
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -196,6 +197,82 @@ private:
     int errno_ = 0;
 };
 
+// The archive as libzip writes it: a new archive (there is nothing to read) put into a file
+// descriptor, seeking back to complete the entries' headers. The atomic file it writes into
+// takes its name after zip_close() has written everything.
+struct ArchiveTarget {
+    int fd;
+    zip_error_t error;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+};
+
+zip_int64_t ArchiveCallback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    ArchiveTarget &target = *static_cast<ArchiveTarget *>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_READ:
+    case ZIP_SOURCE_TELL:
+    case ZIP_SOURCE_BEGIN_WRITE:
+    case ZIP_SOURCE_COMMIT_WRITE:
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+    case ZIP_SOURCE_REMOVE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_SEEK:
+        return zip_source_seek_compute_offset(0, 0, data, length, &target.error) < 0 ? -1 : 0;
+    case ZIP_SOURCE_STAT: {
+        zip_stat_t *stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &target.error);
+        if (stat == nullptr)
+            return -1;
+        zip_stat_init(stat);
+        stat->size = 0;
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof(*stat);
+    }
+    case ZIP_SOURCE_WRITE: {
+        const char *bytes = static_cast<const char *>(data);
+        zip_uint64_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::pwrite(target.fd, bytes + done, length - done, off_t(target.offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                zip_error_set(&target.error, ZIP_ER_WRITE, n < 0 ? errno : ENOSPC);
+                return -1;
+            }
+            done += zip_uint64_t(n);
+        }
+        target.offset += length;
+        target.size = std::max(target.size, target.offset);
+        return zip_int64_t(length);
+    }
+    case ZIP_SOURCE_SEEK_WRITE: {
+        const zip_int64_t at =
+            zip_source_seek_compute_offset(target.offset, target.size, data, length, &target.error);
+        if (at < 0)
+            return -1;
+        target.offset = zip_uint64_t(at);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE:
+        return zip_int64_t(target.offset);
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&target.error, data, length);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
+            ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
+            ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_REMOVE, -1);
+    default:
+        zip_error_set(&target.error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
 class SigrokEdgeSink;
 
 // One chunk of a session, which libzip reads when the archive is written.
@@ -382,16 +459,22 @@ bool SigrokEdgeSink::end(std::uint64_t endTimeNs)
         return fail(std::string("cannot keep the changes: ") + std::strerror(spill_.errorCode()));
     const std::uint64_t samples = std::max(SampleAt(endTimeNs, rate_), (pending_ ? spilledSample_ : 0) + 1);
 
-    file().closeDescriptor();
-    int code = 0;
-    zip_t *zip = zip_open(file().writtenPath().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    // libzip writes the archive into the output file's descriptor.
+    ArchiveTarget target{file().descriptor(), {}};
+    zip_error_init(&target.error);
+    zip_error_t problem;
+    zip_error_init(&problem);
+    zip_source_t *output = zip_source_function_create(ArchiveCallback, &target, &problem);
+    zip_t *zip = output == nullptr ? nullptr : zip_open_from_source(output, ZIP_TRUNCATE, &problem);
     if (zip == nullptr) {
-        zip_error_t problem;
-        zip_error_init_with_code(&problem, code);
         const std::string text = zip_error_strerror(&problem);
         zip_error_fini(&problem);
+        if (output != nullptr)
+            zip_source_free(output);
+        zip_error_fini(&target.error);
         return fail(text);
     }
+    zip_error_fini(&problem);
     // libzip reads the texts and the chunks only in zip_close().
     static const char kVersion[] = "2";
     const std::string meta = metadata();
@@ -415,16 +498,19 @@ bool SigrokEdgeSink::end(std::uint64_t endTimeNs)
     add("metadata", zip_source_buffer(zip, meta.data(), meta.size(), 0));
     for (std::size_t k = 0; k < chunks.size() && added; ++k)
         add("logic-1-" + std::to_string(k + 1), zip_source_function(zip, ChunkCallback, &chunks[k]));
-    bool ok = added && zip_close(zip) == 0;
+    const bool ok = added && zip_close(zip) == 0;
+    std::string text;
     if (!ok) {
-        const std::string text = zip_strerror(zip);
+        text = zip_strerror(zip);
         zip_discard(zip);
-        for (ChunkSource &chunk : chunks)
-            zip_error_fini(&chunk.error);
-        return fail(text);
     }
     for (ChunkSource &chunk : chunks)
         zip_error_fini(&chunk.error);
+    zip_error_fini(&target.error);
+    if (!ok) {
+        file().fail(text);
+        return false;
+    }
     return true;
 }
 
