@@ -1,11 +1,15 @@
 // Our files handed to sigrok-cli and its files read back: a VCD of ours converted by it into a
-// session, a session of ours converted by it into a VCD, and its raw samples from a pipe.
+// session (as level changes, and as the frames the bit codec drew), a session of ours
+// converted by it into a VCD, and its raw samples from a pipe.
 #include <cstdio>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include "support/tempdir.h"
+#include "wave/bitdecoder.h"
+#include "wave/bitencoder.h"
+#include "wave/framebuilder.h"
 #include "wavetesting.h"
 
 namespace wave {
@@ -79,6 +83,58 @@ TEST_F(SigrokCli, ASessionItMakesOfOurVcdReadsBackToTheSameEdges)
     EXPECT_EQ(source->sampleRateHz(), kRate);
     EXPECT_EQ(source->initialLevels(), 1u);
     EXPECT_EQ(Changes(1, ReadAll(*source, 64)), Changes(1, edges_));
+}
+
+// Frames of a mode-1 bus (one with a parity error, one whose data byte is resent, a
+// broadcast) drawn as a VCD, made a session by sigrok-cli and decoded: the fields built.
+TEST_F(SigrokCli, ASessionItMakesOfOurVcdDecodesToTheFramesDrawn)
+{
+    constexpr unsigned kMode = 1;
+    const std::uint8_t two[] = {0x20, 0x01}, one[] = {0x42};
+    FrameContent frames[3];
+    frames[0].master = 0x1C6, frames[0].slave = 0x110, frames[0].data = two, frames[0].size = 2;
+    frames[1].master = 0x190, frames[1].slave = 0x440, frames[1].data = two, frames[1].size = 2;
+    frames[2].broadcast = true, frames[2].master = 0x360, frames[2].slave = 0xFFF;
+    frames[2].data = one, frames[2].size = 1;
+    ErrorPlan plans[3];
+    plans[0].add(kFirstDataField, field::Parity);
+    plans[1].add(kFirstDataField + 1, field::Ack);
+    std::vector<TimedField> built, fields;
+    std::vector<Edge> edges;
+    std::uint64_t startUs = 1'000;
+    for (int k = 0; k < 3; ++k) {
+        const FrameOutcome outcome = FrameBuilder(kModeTiming[kMode]).build(frames[k], plans[k], startUs, fields);
+        BitEncoder(kMode, Polarity::IdleLow).drawFrame(startUs, fields.data(), fields.size(), edges);
+        built.insert(built.end(), fields.begin(), fields.end());
+        startUs = outcome.endUs + 3'000;
+    }
+    TempDir dir;
+    const std::string vcd = dir.file("bus.vcd"), session = dir.file("bus.sr");
+    SinkOptions options;
+    options.path = vcd;
+    std::string error;
+    auto sink = CreateEdgeSink(options, error);
+    ASSERT_TRUE(sink && sink->write(edges.data(), edges.size()) && sink->finish(startUs * 1'000))
+        << error << (sink ? sink->error() : "");
+    ASSERT_TRUE(RunShell("sigrok-cli -i " + vcd + " -I vcd:downsample=250 -o " + session));
+
+    auto source = Open(session);
+    ASSERT_TRUE(source);
+    DecoderOptions decoding;
+    decoding.mode = int(kMode);
+    decoding.polarity = Polarity::IdleLow;
+    BitDecoder decoder(decoding);
+    decoder.begin(source->initialLevels());
+    std::vector<TimedField> decoded;
+    Edge block[32];
+    while (!source->atEnd()) {
+        const std::size_t n = source->read(block, 32);
+        decoder.feed(block, n, decoded);
+        decoder.advanceTo(source->timeReachedNs(), decoded);
+    }
+    decoder.finish(source->timeReachedNs(), decoded);
+    EXPECT_EQ(decoder.counts().frames, 3u);
+    EXPECT_EQ(decoded, built);
 }
 
 TEST_F(SigrokCli, AVcdItMakesOfOurSessionReadsBackToTheSameEdges)
