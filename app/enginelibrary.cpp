@@ -26,7 +26,9 @@ EngineLibrary::~EngineLibrary()
 
 std::unique_ptr<EngineLibrary> EngineLibrary::load(const std::string &path, std::string &error)
 {
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Never unloaded: the thread of a macro that could not be stopped may still run in it
+    // when the program ends.
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle == nullptr) {
         const char *why = dlerror();
         error = why ? why : ("cannot open " + path);
@@ -47,6 +49,7 @@ std::unique_ptr<EngineLibrary> EngineLibrary::load(const std::string &path, std:
     if (!ok)
         return nullptr;
     f.SetBusMode = reinterpret_cast<decltype(f.SetBusMode)>(dlsym(handle, "SetBusMode"));
+    f.MacroStuck = reinterpret_cast<decltype(f.MacroStuck)>(dlsym(handle, "MacroStuck"));
     return library;
 }
 

@@ -1,6 +1,7 @@
 // The loaded macro engine: libostrik.so opened with dlopen and the operations of the engine
-// contract bound by name (the optional SetBusMode where the engine has it). The program runs without it; its macro window then reports
-// that no engine can be made.
+// contract bound by name (the optional SetBusMode and MacroStuck where the engine has them).
+// The library stays loaded until the program ends. The program runs without it; its macro
+// window then reports that no engine can be made.
 #pragma once
 
 #include <memory>

@@ -48,8 +48,16 @@ void SetNotify(OstrikEngine *engine, int32_t kind, NotifyWindow *window, uint32_
 /* The card's bus mode (0, 1 or 2; 1 until told), which paces the macro's sends so that no
  * more than a moment's worth of frames waits in the card library. Optional. */
 void SetBusMode(OstrikEngine *engine, int32_t mode);
+/* Optional: 1 makes a macro that prints while FetchOutput has not yet taken the lines of that
+ * kind that wait (1000) wait for room, so that every line arrives; 0 (the default) drops the
+ * oldest and says so in the next fetch. For a caller that takes every line as it comes. */
+void SetOutputWait(OstrikEngine *engine, int32_t wait);
 int32_t ExecuteMacro(OstrikEngine *engine); /* 0 = started and runs on its own */
 void AbortMacro(OstrikEngine *engine);
+/* Optional: 1 when the last AbortMacro or StopEngine could not stop the macro in time; its
+ * thread then runs on by itself until it ends or the program does, and this engine runs no
+ * other macro. */
+int32_t MacroStuck(OstrikEngine *engine);
 void SetVirtualKey(OstrikEngine *engine, int32_t key, int32_t state); /* state 1 up, 0 down */
 /* 0 = output taken: its text, NUL-terminated, starts at byte 8 of the 272-byte buffer. */
 int32_t FetchOutput(OstrikEngine *engine, int32_t kind, uint8_t *buffer);

@@ -7,15 +7,21 @@
 //   receive  a unit sends the card 2-byte frames back to back at the bus's rate: frames the
 //            macro received against frames sent;
 //   answer   a unit sends requests as fast as the bus leaves room for an answer after each:
-//            the requests answered and the time from a request's end to the answer's start.
+//            the requests answered and the time from a request's end to the answer's start;
+//   hostile  each macro of the hostile table (tests/ostrik/hostilemacros.h): the time from
+//            AbortMacro to the end of its run (the engine takes a new macro), the worst over
+//            the table, and the peak resident memory of the cases that print a lot.
 //
-// Usage: bench_macro [CASE]   (abort, send, receive, answer; default all)
+// Usage: bench_macro [CASE]   (abort, send, receive, answer, hostile; default all)
 
 // Card library, macro engine, simulated card
 #include "brondel.h"
 #include "cardsim/simbackends.h"
 #include "cardsim/simcard.h"
 #include "ostrik.h"
+
+// The hostile macros of the engine's test
+#include "hostilemacros.h"
 
 // Standard library
 #include <algorithm>
@@ -316,6 +322,84 @@ void BenchAnswer()
     }
 }
 
+// Resident memory: the process's peak since the last reset, in MiB (/proc/self/status VmHWM).
+double PeakResidentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return 0;
+}
+
+void ResetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void BenchHostile()
+{
+    // A run that has not ended this long after the abort counts as one that never ends.
+    constexpr auto kGiveUp = std::chrono::seconds(5);
+    constexpr int kRuns = 3;
+    std::printf("hostile: time from AbortMacro until the engine takes a new macro, worst of %d "
+                "runs; peak resident memory of the cases that print a lot\n", kRuns);
+    Rig rig("mode 1\n", 1);
+    const std::string next = WriteTemp("print('next')\n", ".bqm");
+    double worst = 0;
+    int stuck = 0;
+    for (const ostriktest::HostileMacro &macro : ostriktest::kHostileMacros) {
+        double slowest = 0;
+        double peak = 0;
+        bool ended = true;
+        for (int run = 0; run < kRuns && ended; ++run) {
+            // A fresh engine each time: one whose run never ended takes no new macro.
+            OstrikEngine *engine = CreateEngine();
+            AttachCard(engine, rig.session());
+            Window window;
+            SetNotify(engine, OSTRIK_OUTPUT_MESSAGE, &window.window, 9);
+            const std::string path = WriteTemp(macro.source, ".bqm");
+            std::int32_t number = 0;
+            char text[OSTRIK_ERROR_TEXT_SIZE];
+            ResetPeakResident();
+            if (LoadMacro(engine, path.c_str(), &number, text) != 0 || ExecuteMacro(engine) != 0) {
+                std::fprintf(stderr, "%s: LOAD ERR [%d] : %s\n", macro.name, number, text);
+                std::exit(1);
+            }
+            WaitFor([&window] { return window.lines.load() > 0; }, std::chrono::seconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const auto start = Clock::now();
+            AbortMacro(engine);
+            ended = WaitFor([&] { return LoadMacro(engine, next.c_str(), &number, text) == 0; },
+                            kGiveUp);
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            slowest = std::max(slowest, ms);
+            peak = std::max(peak, PeakResidentMiB());
+            std::remove(path.c_str());
+            // A run that never ended keeps its thread, which no longer reaches the card or
+            // the window.
+            StopEngine(engine);
+            DestroyEngine(engine);
+        }
+        if (ended)
+            worst = std::max(worst, slowest);
+        else
+            ++stuck;
+        char memory[48] = "";
+        if (macro.largeOutput)
+            std::snprintf(memory, sizeof memory, "   peak %6.1f MiB", peak);
+        if (ended)
+            std::printf("  %-56s %9.2f ms%s\n", macro.name, slowest, memory);
+        else
+            std::printf("  %-56s   never (still running %lld s after the abort)%s\n", macro.name,
+                        static_cast<long long>(kGiveUp.count()), memory);
+    }
+    std::remove(next.c_str());
+    std::printf("  worst over the table: %.2f ms; runs that never ended: %d\n", worst, stuck);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -329,5 +413,9 @@ int main(int argc, char **argv)
         BenchReceive();
     if (only.empty() || only == "answer")
         BenchAnswer();
-    return 0;
+    if (only.empty() || only == "hostile")
+        BenchHostile();
+    // Threads of runs that never ended may still be running.
+    std::fflush(stdout);
+    std::_Exit(0);
 }

@@ -22,6 +22,8 @@ struct MacroEngineFunctions {
     decltype(&::DestroyEngine) DestroyEngine = nullptr;
     // Optional: an engine without it sends at its own pace.
     decltype(&::SetBusMode) SetBusMode = nullptr;
+    // Optional: an engine without it is taken to stop every macro it aborts.
+    decltype(&::MacroStuck) MacroStuck = nullptr;
 
     // Every operation but the optional ones is bound.
     bool complete() const

@@ -23,10 +23,11 @@ namespace {
 using ostrik::EngineCore;
 
 // How long AbortMacro and StopEngine wait for the run's thread. A macro leaves any wait at
-// once and any Lua code within its next 1000 instructions; only a single long library call
-// (a pattern search over megabytes) can take longer, and then the thread is let go and ends
-// on its own, keeping what it uses alive.
-constexpr std::chrono::milliseconds kJoinWait{2000};
+// once, its Lua code at its next call or within 1000 instructions, and each library call it
+// may make is bounded by the memory cap or looks at the abort itself: a run ends within
+// milliseconds. One that has not ended by then is stuck where nothing reaches it; its thread
+// is let go and keeps what it uses alive, and MacroStuck says so.
+constexpr std::chrono::milliseconds kJoinWait{1000};
 // Once a run was found stuck, later calls look only briefly.
 constexpr std::chrono::milliseconds kStuckJoinWait{100};
 
@@ -132,6 +133,17 @@ OSTRIK_EXPORT void SetBusMode(OstrikEngine *engine, int32_t mode)
 {
     if (engine != nullptr)
         engine->core->busMode.store(mode);
+}
+
+OSTRIK_EXPORT void SetOutputWait(OstrikEngine *engine, int32_t wait)
+{
+    if (engine != nullptr)
+        engine->core->outputWaits.store(wait != 0);
+}
+
+OSTRIK_EXPORT int32_t MacroStuck(OstrikEngine *engine)
+{
+    return engine != nullptr && engine->runStuck ? 1 : 0;
 }
 
 OSTRIK_EXPORT int32_t ExecuteMacro(OstrikEngine *engine)

@@ -75,12 +75,12 @@ void EngineCore::post(std::int32_t kind)
         target.window->post(target.window->context, target.message, 0, 0);
 }
 
-void EngineCore::emit(std::int32_t kind, std::uint32_t ms, std::string_view text)
+bool EngineCore::emit(std::int32_t kind, std::uint32_t ms, std::string_view text, bool byRun)
 {
-    for (const std::string &line : SplitOutputText(text)) {
-        if (output.push(kind, ms, line))
-            post(kind);
-    }
+    static const std::atomic<bool> kNeverStop{false};
+    const bool wait = byRun && outputWaits.load();
+    return output.pushText(kind, ms, text, wait ? FullQueue::Wait : FullQueue::DropOldest,
+                           byRun ? abortRequested : kNeverStop, [this, kind] { post(kind); });
 }
 
 EngineCore::KeyTaken EngineCore::pushKey(VirtualKey key)
@@ -135,6 +135,7 @@ void EngineCore::requestAbort()
         abortRequested.store(true, std::memory_order_relaxed);
     }
     wake_.notify_all();
+    output.wake();
 }
 
 void EngineCore::setRunning(bool running)

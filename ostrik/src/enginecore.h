@@ -56,9 +56,13 @@ public:
     void clearNotify();
     void post(std::int32_t kind);
 
-    // Splits `text` into lines, queues them under `kind` and tells the window.
-    void emit(std::int32_t kind, std::uint32_t ms, std::string_view text);
+    // Cuts `text` into lines, queues them under `kind` and tells the window. Called by the
+    // run's thread (`byRun`), a full queue holds it while outputWaits is set; false when an
+    // abort came meanwhile (the text then went out in part).
+    bool emit(std::int32_t kind, std::uint32_t ms, std::string_view text, bool byRun = false);
     OutputQueues output;
+    // Whether the run waits for room in the queues instead of dropping their oldest lines.
+    std::atomic<bool> outputWaits{false};
 
     // Virtual keys and the wake-up of the run's waits.
     enum class KeyTaken { Yes, NoRun, Full };

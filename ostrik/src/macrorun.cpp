@@ -141,7 +141,8 @@ std::int64_t MacroRun::nowUs() const
 
 void MacroRun::emit(std::int32_t kind, std::string_view text)
 {
-    core_.emit(kind, static_cast<std::uint32_t>(nowMs()), text);
+    // An abort that ends a wait for room is raised by the caller's next look at it.
+    core_.emit(kind, static_cast<std::uint32_t>(nowMs()), text, true);
 }
 
 RunEnd MacroRun::run(bool armed)
@@ -328,6 +329,7 @@ int MacroRun::Send(lua_State *L)
         std::snprintf(text, sizeof text, "send to %03X refused by the card library%s",
                       frame.slave, run.core_.hasCard() ? " (is the card in macro mode?)" : " (no card)");
         run.emit(OSTRIK_OUTPUT_ERROR_7, text);
+        CheckEnding(L);
     }
     lua_pushboolean(L, sent);
     return 1;
@@ -394,6 +396,7 @@ int MacroRun::Print(lua_State *L)
     const auto kind = static_cast<std::int32_t>(lua_tointeger(L, lua_upvalueindex(1)));
     const std::string_view text = JoinArguments(L);
     Of(L).emit(kind, text);
+    CheckEnding(L);
     return 0;
 }
 

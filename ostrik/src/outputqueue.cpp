@@ -9,6 +9,9 @@ namespace ostrik {
 
 namespace {
 
+// Lines cut between two looks at the stop flag.
+constexpr std::uint64_t kLinesPerLook = 65536;
+
 bool Continuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
@@ -32,28 +35,30 @@ void PutUint32(std::uint8_t *at, std::uint32_t value)
 
 }  // namespace
 
-std::vector<std::string> SplitOutputText(std::string_view text)
+bool OutputLineSplitter::next(std::string &line)
 {
-    std::vector<std::string> lines;
-    std::string current;
-    auto flush = [&lines](std::string &line) {
-        std::string_view rest = line;
-        while (rest.size() > kLineTextMax) {
-            const std::size_t cut = CutPoint(rest);
-            lines.emplace_back(rest.substr(0, cut));
-            rest.remove_prefix(cut);
-        }
-        lines.emplace_back(rest);
-        line.clear();
-    };
-    for (const char c : text) {
+    if (done_)
+        return false;
+    line.assign(carry_);
+    carry_.clear();
+    while (!rest_.empty()) {
+        const char c = rest_.front();
+        rest_.remove_prefix(1);
         if (c == '\n')
-            flush(current);
-        else if (c != '\0' && c != '\r')
-            current.push_back(c);
+            return true;
+        if (c == '\0' || c == '\r')
+            continue;
+        line.push_back(c);
+        if (line.size() > kLineTextMax) {
+            // Too long by one: cut, and what follows the cut starts the next piece.
+            const std::size_t cut = CutPoint(line);
+            carry_.assign(line, cut);
+            line.resize(cut);
+            return true;
+        }
     }
-    flush(current);
-    return lines;
+    done_ = true;
+    return true;
 }
 
 OutputQueues::OutputQueues(std::size_t boundPerKind) : bound_(std::max<std::size_t>(boundPerKind, 1))
@@ -75,7 +80,11 @@ bool OutputQueues::push(std::int32_t kind, std::uint32_t ms, std::string_view te
     if (!ValidKind(kind))
         return false;
     std::lock_guard lock(mutex_);
-    Queue &queue = queues_[static_cast<std::size_t>(kind)];
+    return pushLocked(queues_[static_cast<std::size_t>(kind)], ms, text);
+}
+
+bool OutputQueues::pushLocked(Queue &queue, std::uint32_t ms, std::string_view text)
+{
     if (queue.lines.size() >= bound_) {
         const Line &oldest = queue.lines.front();
         queue.lastDroppedNumber = oldest.number;
@@ -89,6 +98,99 @@ bool OutputQueues::push(std::int32_t kind, std::uint32_t ms, std::string_view te
         return false;
     ++queue.announced;
     return true;
+}
+
+bool OutputQueues::dropAllLocked(Queue &queue, std::uint64_t lines, std::uint32_t ms)
+{
+    const std::uint64_t dropped = queue.lines.size() + lines;
+    queue.lines.clear();
+    queue.nextNumber += static_cast<std::uint32_t>(lines);
+    queue.lastDroppedNumber = queue.nextNumber - 1;
+    queue.lastDroppedMs = ms;
+    queue.droppedSinceFetch += dropped;
+    queue.droppedTotal += dropped;
+    if (queue.announced >= available(queue))
+        return false;
+    ++queue.announced;
+    return true;
+}
+
+bool OutputQueues::pushText(std::int32_t kind, std::uint32_t ms, std::string_view text,
+                            FullQueue whenFull, const std::atomic<bool> &stop,
+                            const std::function<void()> &post)
+{
+    if (!ValidKind(kind))
+        return true;
+    return whenFull == FullQueue::Wait ? pushWaiting(kind, ms, text, stop, post)
+                                       : pushDroppingOldest(kind, ms, text, stop, post);
+}
+
+bool OutputQueues::pushDroppingOldest(std::int32_t kind, std::uint32_t ms, std::string_view text,
+                                      const std::atomic<bool> &stop,
+                                      const std::function<void()> &post)
+{
+    // A first pass counts the lines; of a text longer than the bound only its last lines are
+    // made, the others are counted as dropped.
+    std::string line;
+    std::uint64_t count = 0;
+    for (OutputLineSplitter counter(text); counter.next(line);) {
+        if (++count % kLinesPerLook == 0 && stop.load(std::memory_order_relaxed))
+            return false;
+    }
+    const std::uint64_t skipped = count > bound_ ? count - bound_ : 0;
+    OutputLineSplitter splitter(text);
+    if (skipped > 0) {
+        for (std::uint64_t i = 0; i < skipped && splitter.next(line); ++i) {
+            if ((i + 1) % kLinesPerLook == 0 && stop.load(std::memory_order_relaxed))
+                return false;
+        }
+        bool tell = false;
+        {
+            std::lock_guard lock(mutex_);
+            tell = dropAllLocked(queues_[static_cast<std::size_t>(kind)], skipped, ms);
+        }
+        if (tell)
+            post();
+    }
+    while (splitter.next(line)) {
+        bool tell = false;
+        {
+            std::lock_guard lock(mutex_);
+            tell = pushLocked(queues_[static_cast<std::size_t>(kind)], ms, line);
+        }
+        if (tell)
+            post();
+    }
+    return !stop.load(std::memory_order_relaxed);
+}
+
+bool OutputQueues::pushWaiting(std::int32_t kind, std::uint32_t ms, std::string_view text,
+                               const std::atomic<bool> &stop, const std::function<void()> &post)
+{
+    std::string line;
+    for (OutputLineSplitter splitter(text); splitter.next(line);) {
+        bool tell = false;
+        {
+            std::unique_lock lock(mutex_);
+            Queue &queue = queues_[static_cast<std::size_t>(kind)];
+            room_.wait(lock, [&] {
+                return queue.lines.size() < bound_ || stop.load(std::memory_order_relaxed);
+            });
+            if (stop.load(std::memory_order_relaxed))
+                return false;
+            tell = pushLocked(queue, ms, line);
+        }
+        if (tell)
+            post();
+    }
+    return true;
+}
+
+void OutputQueues::wake()
+{
+    // Taken so that a wait that has just found `stop` clear is already waiting.
+    { std::lock_guard lock(mutex_); }
+    room_.notify_all();
 }
 
 bool OutputQueues::fetch(std::int32_t kind, std::uint8_t *buffer)
@@ -115,6 +217,7 @@ bool OutputQueues::fetch(std::int32_t kind, std::uint8_t *buffer)
         ms = line.ms;
         text = std::move(line.text);
         queue.lines.pop_front();
+        room_.notify_all();
     } else {
         return false;
     }

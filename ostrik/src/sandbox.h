@@ -1,8 +1,13 @@
 // The Lua state a macro runs in. A macro file may come from anywhere, so the state has only
 // the base, string, table, math, utf8 and coroutine libraries and os.time/clock/date; no
-// files, no modules, no debug library, no binary chunks. Its memory is capped by the
-// allocator, and it can be ended at any instruction: an abort from another thread, or an end
-// the macro asked for (fail, quit), unwinds it through every pcall, xpcall and coroutine.
+// files, no modules, no debug library, no binary chunks, no finalizers. Its memory is capped
+// by the allocator, and it can be ended at any instruction: an abort from another thread, or
+// an end the macro asked for (fail, quit), unwinds it through every pcall, xpcall, load and
+// coroutine. The hook looks at the abort on every call and return and every
+// kHookInstructions instructions; the library functions whose time grows with their input
+// beyond what the memory cap bounds (pattern matching, table.insert, remove, move and sort)
+// look at it as they go, and none of what runs while a run unwinds escapes the hook: a
+// message handler is not entered, a coroutine that the abort ended is not closed.
 #pragma once
 
 // Lua
@@ -34,6 +39,9 @@ lua_State *NewSandbox(SandboxControl &control);
 SandboxControl &ControlOf(lua_State *L);
 // Marks the run as ending and unwinds it; no pcall stops the unwinding.
 [[noreturn]] void RaiseEnding(lua_State *L);
+// Raises the unwinding when the run is ending or an abort was asked for; for C functions that
+// run long by themselves.
+void CheckEnding(lua_State *L);
 // True when the value at `index` is the error the unwinding raises.
 bool IsEndingError(lua_State *L, int index);
 // Closes the state; finalizers that loop are cut short.

@@ -32,6 +32,7 @@ public:
     bool executeFails = false;
     bool loadFails = false;
     bool endsOnAbort = false;  // AbortMacro posts the end before it returns, as the engine does
+    bool stuck = false;        // MacroStuck says that AbortMacro could not stop the macro
     std::int32_t loadErrorNumber = 0;
     std::string loadErrorText;
     CardSession *attachedTo = nullptr;
@@ -140,6 +141,11 @@ public:
             e->check(engine, "Abort");
             if (e->endsOnAbort)
                 e->end();
+        };
+        f.MacroStuck = [](OstrikEngine *engine) -> std::int32_t {
+            FakeEngine *e = current();
+            e->check(engine, "");
+            return e->stuck ? 1 : 0;
         };
         f.SetVirtualKey = [](OstrikEngine *engine, std::int32_t key, std::int32_t state) {
             current()->check(engine, "Key " + std::to_string(key) + " " + std::to_string(state));

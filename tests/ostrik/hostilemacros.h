@@ -1,0 +1,167 @@
+// Macros that try to outlast Abort or the memory cap, for the engine's test and its benchmark.
+// Each prints "waiting" just before its hostile part, which either loops, ends the run itself
+// (quit, fail, a refused finalizer) or floods the output; none may print "went on". The first
+// group are the ways an audit found out of a run; the second are shapes that always held.
+#pragma once
+
+namespace ostriktest {
+
+struct HostileMacro {
+    const char *name;
+    const char *source;
+    bool largeOutput;  // its peak memory is measured
+};
+
+inline constexpr HostileMacro kHostileMacros[] = {
+    // --- ways out that got through
+    {"finalizer planted by __index during the check",
+     "local mt = {}\n"
+     "setmetatable(mt, {__index = function(t, k)\n"
+     "  if k == '__gc' then rawset(mt, '__gc', function() while true do end end) end\n"
+     "end})\n"
+     "print('waiting')\n"
+     "setmetatable({}, mt)\n"
+     "collectgarbage()\n"
+     "while true do end\n",
+     false},
+    {"endless load reader",
+     "print('waiting')\n"
+     "while true do load(function() while true do end end) end\n",
+     false},
+    {"quit inside a load reader",
+     "print('waiting')\n"
+     "load(function() quit() end)\n"
+     "print('went on')\n"
+     "while true do end\n",
+     false},
+    {"fail inside a load reader",
+     "print('waiting')\n"
+     "load(function() fail('stop') end)\n"
+     "print('went on')\n"
+     "while true do end\n",
+     false},
+    {"message handler that loops",
+     "print('waiting')\n"
+     "xpcall(function() while true do end end, function() while true do end end)\n",
+     false},
+    {"message handler that loops around quit",
+     "print('waiting')\n"
+     "xpcall(quit, function() while true do end end)\n"
+     "print('went on')\n",
+     false},
+    {"__close that loops inside coroutine.wrap",
+     "print('waiting')\n"
+     "coroutine.wrap(function()\n"
+     "  local x <close> = setmetatable({}, {__close = function() while true do end end})\n"
+     "  while true do end\n"
+     "end)()\n",
+     false},
+    {"__close of a dead coroutine closed during the unwinding",
+     "local co = coroutine.create(function()\n"
+     "  local x <close> = setmetatable({}, {__close = function() while true do end end})\n"
+     "  while true do end\n"
+     "end)\n"
+     "local y <close> = setmetatable({}, {__close = function() coroutine.close(co) end})\n"
+     "print('waiting')\n"
+     "coroutine.resume(co)\n",
+     false},
+    {"string.rep of 20 MB in a loop",
+     "print('waiting')\n"
+     "while true do local s = string.rep('x', 20000000) end\n",
+     false},
+    {"table.sort of a long table in a loop",
+     "local t = {} for i = 1, 1000000 do t[i] = (i * 7919) % 1000003 end\n"
+     "print('waiting')\n"
+     "while true do table.sort(t) end\n",
+     false},
+    {"string.find that backtracks",
+     "local s = string.rep('a', 100000)\n"
+     "print('waiting')\n"
+     "while true do s:find('.-.-.-b') end\n",
+     false},
+    {"string.gsub that backtracks",
+     "local s = string.rep('a', 100000)\n"
+     "print('waiting')\n"
+     "s:gsub('.-.-.-b', '')\n",
+     false},
+    {"string.gmatch that backtracks",
+     "local s = string.rep('(', 100000)\n"
+     "print('waiting')\n"
+     "for x in s:gmatch('.*.*%b()') do end\n",
+     false},
+    {"plain find of a long near-match",
+     "local s = string.rep('a', 8000000)\n"
+     "local p = string.rep('a', 4000000) .. 'b'\n"
+     "print('waiting')\n"
+     "while true do s:find(p, 1, true) end\n",
+     false},
+    {"string.format of long strings in a loop",
+     "local s = string.rep('a', 10000000)\n"
+     "print('waiting')\n"
+     "while true do local x = string.format('%s%s', s, s) end\n",
+     false},
+    {"table.move over the whole integer range",
+     "print('waiting')\n"
+     "table.move({}, 1, math.maxinteger - 1, 2)\n",
+     false},
+    {"table.insert into a table that claims to be endless",
+     "local t = setmetatable({}, {__len = function() return math.maxinteger - 1 end})\n"
+     "print('waiting')\n"
+     "table.insert(t, 1, 0)\n",
+     false},
+    {"table.remove from a table that claims to be endless",
+     "local t = setmetatable({}, {__len = function() return math.maxinteger - 1 end})\n"
+     "print('waiting')\n"
+     "table.remove(t, 1)\n",
+     false},
+    {"load of a long chunk in a loop",
+     "local src = string.rep('x = 1 ', 4000000)\n"
+     "print('waiting')\n"
+     "while true do load(src) end\n",
+     false},
+    {"print of 20 MiB of line feeds",
+     "print('waiting')\n"
+     "print(string.rep('\\n', 20 * 1024 * 1024))\n"
+     "while true do end\n",
+     true},
+    {"fail with 20 MiB of line feeds",
+     "print('waiting')\n"
+     "fail(string.rep('\\n', 20 * 1024 * 1024))\n",
+     true},
+    // --- shapes that held
+    {"plain loop", "print('waiting')\nwhile true do end\n", false},
+    {"loop of pcalls", "print('waiting')\nwhile true do pcall(function() while true do end end) end\n",
+     false},
+    {"loop of error handlers",
+     "print('waiting')\nwhile true do xpcall(error, function(m) return m end) end\n", false},
+    {"nested coroutines",
+     "print('waiting')\n"
+     "local function nest(n)\n"
+     "  if n == 0 then while true do coroutine.yield() end end\n"
+     "  local co = coroutine.wrap(function() nest(n - 1) end)\n"
+     "  while true do co() end\n"
+     "end\n"
+     "nest(50)\n",
+     false},
+    {"__close that loops in the main chunk",
+     "local x <close> = setmetatable({}, {__close = function() while true do end end})\n"
+     "print('waiting')\n"
+     "while true do end\n",
+     false},
+    {"finalizer in the metatable", "print('waiting')\nsetmetatable({}, {__gc = false})\nprint('went on')\n",
+     false},
+    {"error object whose __tostring loops",
+     "print('waiting')\nerror(setmetatable({}, {__tostring = function() while true do end end}))\n",
+     false},
+    {"endless recursion", "print('waiting')\nlocal function f() return 1 + f() end\nf()\n", false},
+    {"memory bomb",
+     "print('waiting')\nlocal t = {}\nwhile true do t[#t + 1] = string.rep('x', 1000) .. #t end\n",
+     false},
+    {"print flood", "print('waiting')\nwhile true do print(string.rep('y', 1000)) end\n", true},
+    {"wait for a frame", "print('waiting')\nrecv()\n", false},
+    {"sleep", "print('waiting')\nsleep(1000000)\n", false},
+    {"timer handler that loops", "every(1, function() while true do end end)\nprint('waiting')\n",
+     false},
+};
+
+}  // namespace ostriktest
