@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// System
+#include <unistd.h>
+
 // Card library and macro engine
 #include "brondel.h"
 #include "ostrik.h"
@@ -64,9 +67,11 @@ OptionParser MacroParser()
         "output; once more than one of those kinds has appeared every line carries its\n"
         "window's name. Errors go to standard error: \"macro error\" (a Lua error, kind 6),\n"
         "\"card error\" (a refusal or time-out of the card, kind 7), \"macro failed\"\n"
-        "(fail(...), kind 8). Exit status 0 when the macro ended by itself, 1 when the card\n"
-        "fails, 2 for bad arguments, 5 for a load error, 6 when an error or fail() ended\n"
-        "the macro, 130 when --seconds or Ctrl-C stopped it.",
+        "(fail(...), kind 8). Written to a file or a pipe, every line arrives: the macro\n"
+        "waits while its output is written; on a terminal that cannot keep up the oldest\n"
+        "lines go and a line says how many. Exit status 0 when the macro ended by itself,\n"
+        "1 when the card fails, 2 for bad arguments, 5 for a load error, 6 when an error or\n"
+        "fail() ended the macro, 130 when --seconds or Ctrl-C stopped it.",
         std::move(specs), {"FILE.bqm"});
 }
 
@@ -198,6 +203,10 @@ int RunMacro(const Arguments &args)
         return kExitCardFailure;
     }
     SetBusMode(engine, settings.card.mode);
+    // Into a file or a pipe every line goes: the macro waits while its lines are written. A
+    // terminal that cannot keep up loses the oldest lines instead, and says how many, so
+    // that the macro keeps its pace on the bus.
+    SetOutputWait(engine, isatty(STDOUT_FILENO) ? 0 : 1);
     PostLog posts;
     for (const std::int32_t kind : {1, 2, 6, 7, 8, 9, 10})
         SetNotify(engine, kind, &posts.window, PostLog::kMessageBase + kind);

@@ -27,6 +27,16 @@ std::string EndOfMacroStatus()
     return PaddedText("End of Executing Macro!", kStatusWidth);
 }
 
+std::string EndWithErrorStatus()
+{
+    return PaddedText("End of Executing Macro with Error!", kStatusWidth);
+}
+
+std::string NotStoppedStatus()
+{
+    return PaddedText("Macro could not be stopped!", kStatusWidth);
+}
+
 std::string LoadErrorStatus(std::int32_t number, const char *text, std::size_t capacity)
 {
     return "LOAD ERR [" + std::to_string(number) + "] : " + std::string(text, strnlen(text, capacity));

@@ -17,6 +17,8 @@ std::string PaddedText(std::string_view text, std::size_t width);
 std::string ClearedStatus();                   // 47 blanks
 std::string LoadOkStatus();                    // "LOAD OK!!"
 std::string EndOfMacroStatus();                // "End of Executing Macro!"
+std::string EndWithErrorStatus();              // "End of Executing Macro with Error!"
+std::string NotStoppedStatus();                // "Macro could not be stopped!"
 // "LOAD ERR [%d] : %s"; the engine's text is read up to its NUL or its 256 characters.
 std::string LoadErrorStatus(std::int32_t number, const char *text, std::size_t capacity);
 std::string ResetCaption();                    // "Macro"

@@ -126,20 +126,36 @@ bool MacroWindowLogic::execute(const std::string &addressText)
     status_ = ClearedStatus();
     controls_ = {.addressEdit = false, .load = false, .execute = false, .abort = true};
     executing_ = true;
+    errorLines_ = false;
+    endedWithError_ = false;
     links_.state->MacroExecuting = true;
     return true;
 }
 
 void MacroWindowLogic::abort()
 {
-    abortIfExecuting();
+    const bool stuck = abortIfExecuting();
     if (!loaded_)
         return;
     macStop();
-    setLoadedButtons();
+    if (stuck) {
+        // That engine runs no other macro; a new load makes a fresh one.
+        dropEngine();
+        loaded_ = false;
+        setIdleButtons();
+        status_ = NotStoppedStatus();
+    } else {
+        setLoadedButtons();
+    }
     executing_ = false;
     links_.state->MacroExecuting = false;
     releaseFrameStart();
+}
+
+void MacroWindowLogic::errorLinesCame()
+{
+    if (executing_)
+        errorLines_ = true;
 }
 
 void MacroWindowLogic::macroEnded()
@@ -151,7 +167,8 @@ void MacroWindowLogic::macroEnded()
     executing_ = false;
     releaseFrameStart();
     links_.state->MacroExecuting = false;
-    status_ = EndOfMacroStatus();
+    endedWithError_ = errorLines_;
+    status_ = endedWithError_ ? EndWithErrorStatus() : EndOfMacroStatus();
 }
 
 void MacroWindowLogic::virtualKey(std::int32_t key, bool upChecked)
@@ -217,13 +234,14 @@ void MacroWindowLogic::dropEngine()
     links_.notify->forget(~0u);
 }
 
-void MacroWindowLogic::abortIfExecuting()
+bool MacroWindowLogic::abortIfExecuting()
 {
     if (!engine_ || !executing_)
-        return;
+        return false;
     functions().AbortMacro(engine_);
     // The run is over when AbortMacro returns; its end message is not a later run's end.
     links_.notify->forget(MacroNotifyPort::bitOf(kMacroEndMessage));
+    return functions().MacroStuck && functions().MacroStuck(engine_) != 0;
 }
 
 void MacroWindowLogic::macStop()

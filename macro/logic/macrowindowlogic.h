@@ -61,9 +61,16 @@ public:
     void load();
     // Returns true when the macro started (the widget then gives the window the focus).
     bool execute(const std::string &addressText);
+    // An engine that could not stop the macro (MacroStuck) is let go with its run; the
+    // status line says so and the file has to be loaded again.
     void abort();
-    // kMacroEndMessage. Ignored unless a macro runs: a run that Abort or hiding ended is over.
+    // The widget took lines for the Error Window (kinds 6, 7, 8).
+    void errorLinesCame();
+    // kMacroEndMessage. Ignored unless a macro runs: a run that Abort or hiding ended is
+    // over. A run that gave the Error Window lines ended with an error: the status line says so.
     void macroEnded();
+    // Whether the run that ended last ended with an error; its lines are then to be shown.
+    bool endedWithError() const { return endedWithError_; }
     void virtualKey(std::int32_t key, bool upChecked);
     // Close, before the widget hides the window.
     void close();
@@ -85,7 +92,8 @@ private:
     // Creates and attaches a fresh engine; false (and no engine) when either fails.
     bool makeEngine();
     void dropEngine();
-    void abortIfExecuting();
+    // True when the engine could not stop the macro.
+    bool abortIfExecuting();
     void macStop();
     // Frame Start comes back unless frames are being sent.
     void releaseFrameStart();
@@ -97,6 +105,8 @@ private:
     OstrikEngine *engine_ = nullptr;
     bool loaded_ = false;
     bool executing_ = false;
+    bool errorLines_ = false;  // of the run that goes on
+    bool endedWithError_ = false;
     MacroControls controls_;
     std::string status_;
     std::string caption_;

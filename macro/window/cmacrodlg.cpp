@@ -179,6 +179,8 @@ void CMacroDlg::takeOutput()
         TakeOutput(*links_.engine, logic_->engine(), kLinesPerRound);
     for (int i = 0; i < kOutputWindowCount; ++i)
         outputs_[i]->appendLines(batch.lines[i]);
+    if (!batch.lines[static_cast<int>(OutputWindowKind::Error)].empty())
+        logic_->errorLinesCame();
     if (batch.more) {
         notify_.keep(pending & endBit);
         if (!roundTimer_.isActive())
@@ -188,7 +190,20 @@ void CMacroDlg::takeOutput()
     if (pending & endBit) {
         logic_->macroEnded();
         applyControls();
+        if (logic_->endedWithError())
+            openErrorWindow();
     }
+}
+
+void CMacroDlg::openErrorWindow()
+{
+    CMacroOutputDlg *window = outputWindow(OutputWindowKind::Error);
+    if (window->isVisible()) {
+        window->raise();
+        return;
+    }
+    window->keepLogOnNextShow();
+    showOutputWindow(OutputWindowKind::Error);
 }
 
 bool CMacroDlg::event(QEvent *event)

@@ -83,6 +83,8 @@ private:
     // macro runs.
     bool takeVirtualKey(const QKeyEvent *event);
     void showOutputWindow(OutputWindowKind kind);
+    // At the end of a run with an error: the Error Window opens with the lines it got.
+    void openErrorWindow();
     void hideOutputWindows();
     // One round of taking the engine's output; the end of a run is handled once its output
     // has been taken.

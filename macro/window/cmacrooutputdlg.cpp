@@ -79,7 +79,11 @@ void CMacroOutputDlg::showNewText()
 void CMacroOutputDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (event->spontaneous())
+        return;
+    if (keepLogOnShow_)
+        keepLogOnShow_ = false;
+    else
         clearLog();
 }
 

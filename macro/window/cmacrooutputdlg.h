@@ -1,6 +1,6 @@
 // One output window: a scrolling log of one kind of the macro's lines in a read-only text
 // box. Modeless, owned by the macro window, created hidden; emptied each time it is shown or
-// hidden. The append rule lives in OutputLog; this class only shows its text.
+// hidden, except when it opens by itself to show what came. The append rule lives in OutputLog; this class only shows its text.
 #pragma once
 
 #include <memory>
@@ -30,6 +30,8 @@ public:
     // Appends each line as "%s   \n", whether the window is visible or not.
     void appendLines(const std::vector<std::string> &lines);
     const OutputLog &log() const { return log_; }
+    // The next show keeps the lines that came while the window was hidden.
+    void keepLogOnNextShow() { keepLogOnShow_ = true; }
     QPlainTextEdit *textBox() const;
 
     void accept() override {}
@@ -47,6 +49,7 @@ private:
     // What the text box shows: the log's text up to this length, of this generation.
     std::uint64_t shownGeneration_ = 0;
     std::size_t shownLength_ = 0;
+    bool keepLogOnShow_ = false;
 };
 
 }  // namespace velmora

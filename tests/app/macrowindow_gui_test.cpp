@@ -1,6 +1,7 @@
 // The macro window in the whole program on a fake card and a fake engine: opened from the
 // Macro command and the trace window's Macro button, the lock of Frame Start during a run
 // and of Execute during frame sending, and exit during a run.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -178,10 +179,63 @@ TEST_F(MacroInProgram, TheEngineRunsAMacroThroughTheWindow)
     ASSERT_TRUE(test::WaitFor([&] { return !p->main().traceState().MacroExecuting; }));
     EXPECT_NE(shown(OutputWindowKind::Error).find("stopped by F1"), std::string::npos)
         << shown(OutputWindowKind::Error);
-    EXPECT_EQ(status(), "End of Executing Macro!" + std::string(24, ' '));
+    EXPECT_EQ(status(), "End of Executing Macro with Error!" + std::string(13, ' '));
     EXPECT_TRUE(p->traceControl(1021)->isEnabled()) << "released at the end";
     EXPECT_TRUE(p->macroControl(1144)->isEnabled());
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// A macro that fails: the status line says that it ended with an error, and the Error Window,
+// which nobody had opened, opens by itself with the reason.
+TEST_F(MacroInProgram, AMacroThatFailsSaysSoAndOpensTheErrorWindow)
+{
+    auto p = onLibrary(&files);
+    ASSERT_TRUE(p->start({"--card", "sim", "--scenario", test::kSteady}));
+    ASSERT_TRUE(p->waitForStartupTick());
+    p->menuItem(command::MacroMenu)->trigger();
+    const std::string path = home.path() + "/fails.bqm";
+    std::ofstream(path) << "print('started')\nlocal t = nil\nprint(t.x)\n";
+    files.answer(path);
+    p->clickMacro(1143);
+    p->clickMacro(1144);
+    ASSERT_TRUE(test::WaitFor([&] { return !p->main().traceState().MacroExecuting; }));
+    EXPECT_EQ(p->macroControl<QLineEdit>(1000)->text().toStdString(),
+              "End of Executing Macro with Error!" + std::string(13, ' '));
+    CMacroOutputDlg *error = p->macro()->outputWindow(OutputWindowKind::Error);
+    ASSERT_TRUE(error->isVisible());
+    EXPECT_NE(error->log().text().find("fails.bqm:3: attempt to index a nil value"),
+              std::string::npos)
+        << error->log().text();
+    EXPECT_FALSE(p->macro()->outputWindow(OutputWindowKind::Message)->isVisible());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// The program ends normally after a macro that an abort could once not stop (the engine is
+// never unloaded under a run's thread): in a child process, exit during the run and leave.
+TEST_F(MacroInProgram, ExitAfterAMacroThatWasHardToStopEndsWithStatusZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto p = onLibrary(&files);
+            if (!p->start({"--card", "sim", "--scenario", test::kSteady}) ||
+                !p->waitForStartupTick())
+                std::_Exit(10);
+            p->menuItem(command::MacroMenu)->trigger();
+            files.answer(std::string(VELMORA_APP_FIXTURES) + "/hardtostop.bqm");
+            p->clickMacro(1143);
+            p->clickMacro(1144);
+            if (!test::WaitFor([&] {
+                    return p->macro()->outputWindow(OutputWindowKind::Message)->log().text()
+                        == "hard to stop   \r\n";
+                }))
+                std::_Exit(11);
+            test::RunEventsFor(100);
+            p->exit();
+            p.reset();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A macro that prints a million lines: the engine keeps the newest and counts the dropped,

@@ -15,6 +15,8 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include "../support/testtime.h"
+#include "hostilemacros.h"
 #include "support/cliprocess.h"
 
 namespace {
@@ -164,28 +166,64 @@ TEST_F(CliMacro, ExitStatusAndStreamOfEachOutcome)
     EXPECT_EQ(missing.err, "LOAD ERR [-1] : cannot open none.bqm: No such file or directory\n");
 }
 
-TEST_F(CliMacro, APrintFloodEndsAndAccountsForEveryLine)
+// Written to a file, every line arrives, in order: the macro waits while the lines are written.
+TEST_F(CliMacro, APrintFloodIntoAFileKeepsEveryLine)
 {
     const Result r = run(write("for i = 1, 1000000 do print(i) end\n"), {});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto lines = Lines(r.out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "1000000");
-    // What the terminal did not take in time is dropped and counted, never lost unsaid.
-    const std::regex dropped(R"(\((\d+) earlier lines dropped\))");
-    unsigned long accounted = 0, previous = 0;
-    for (const std::string &line : lines) {
-        std::smatch m;
-        if (std::regex_match(line, m, dropped)) {
-            accounted += std::stoul(m[1]);
-            continue;
+    ASSERT_EQ(lines.size(), 1000000u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] != std::to_string(i + 1)) {
+            ADD_FAILURE() << "line " << i + 1 << " is " << lines[i];
+            break;
         }
-        const unsigned long value = std::stoul(line);
-        EXPECT_GT(value, previous);
-        previous = value;
-        ++accounted;
     }
-    EXPECT_EQ(accounted, 1000000u);
+}
+
+// A print of 20 MiB of line feeds is cut into its lines as they go out, never all at once,
+// and --seconds still ends it.
+TEST_F(CliMacro, APrintOf20MiBStaysWithinTheMemoryBound)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer keeps freed memory and shadows it: resident memory says nothing";
+#endif
+    // The macro's 64 MiB, its output queues and the program itself, with room to spare.
+    constexpr long kBoundKiB = 150 * 1024;
+    const pid_t pid = SpawnCaught({VELMORA_CLI_PATH, "macro",
+                                   write("print(string.rep('\\n', 20 * 1024 * 1024))\n"),
+                                   "--card", "sim", "--seconds", "1"},
+                                  dir_ / "stdout", dir_ / "stderr");
+    ASSERT_GT(pid, 0);
+    long peakKiB = 0;
+    const int raw = WaitForExit(pid, std::chrono::seconds(30), &peakKiB);
+    ASSERT_TRUE(WIFEXITED(raw)) << "did not end by itself";
+    EXPECT_EQ(WEXITSTATUS(raw), 130) << ReadFile(dir_ / "stderr");
+    EXPECT_LT(peakKiB, kBoundKiB);
+    EXPECT_GT(Lines(ReadFile(dir_ / "stdout")).size(), 0u);
+}
+
+// Every hostile macro ends with the status of how it ended: --seconds stops those that run on.
+TEST_F(CliMacro, EveryHostileMacroEndsAtTheLimit)
+{
+    const std::string silentBus = write("mode 1\n", "silent.scn");
+    // Long enough for the ones that end by themselves, also in a sanitizer build.
+    const std::string limit = std::to_string(0.3 * velmoratest::TimeScale());
+    for (const ostriktest::HostileMacro &macro : ostriktest::kHostileMacros) {
+        SCOPED_TRACE(macro.name);
+        const pid_t pid = SpawnCaught(
+            {VELMORA_CLI_PATH, "macro", write(macro.source), "--card", "sim", "--scenario",
+             silentBus, "--seconds", limit},
+            dir_ / "stdout", dir_ / "stderr");
+        ASSERT_GT(pid, 0);
+        const int raw = WaitForExit(pid, std::chrono::seconds(20));
+        ASSERT_TRUE(WIFEXITED(raw)) << "did not end by itself";
+        const int expected = macro.end == ostriktest::HostileEnd::RunsOn  ? 130
+                             : macro.end == ostriktest::HostileEnd::Quits ? 0
+                                                                          : 6;
+        EXPECT_EQ(WEXITSTATUS(raw), expected) << ReadFile(dir_ / "stderr");
+        EXPECT_EQ(ReadFile(dir_ / "stdout").find("went on"), std::string::npos);
+    }
 }
 
 TEST_F(CliMacro, CtrlCAbortsTheMacro)

@@ -290,6 +290,27 @@ TEST_F(MacroWindowGui, TheEndOfARunComesAfterItsLastLines)
     EXPECT_EQ(fakeCard.calls.back(), "MacStop");
 }
 
+// A run that ends with an error says so, and the Error Window opens by itself with what the
+// run gave it while it was hidden.
+TEST_F(MacroWindowGui, ARunThatEndsWithAnErrorOpensTheErrorWindow)
+{
+    startRun();
+    engine.print(OSTRIK_OUTPUT_MESSAGE, "started");
+    engine.print(OSTRIK_OUTPUT_ERROR_6, "ping.bqm:3: attempt to index a nil value");
+    engine.end();
+    ASSERT_TRUE(WaitFor([&] { return !window->logic().executing(); }));
+    EXPECT_EQ(status(), "End of Executing Macro with Error!" + std::string(13, ' '));
+    CMacroOutputDlg *error = output(OutputWindowKind::Error);
+    ASSERT_TRUE(error->isVisible());
+    EXPECT_EQ(shownText(OutputWindowKind::Error), "ping.bqm:3: attempt to index a nil value   \n");
+    EXPECT_FALSE(output(OutputWindowKind::Message)->isVisible());
+
+    // Shown from its button later, it starts empty again.
+    error->hide();
+    click(1031);
+    EXPECT_EQ(shownText(OutputWindowKind::Error), "");
+}
+
 TEST_F(MacroWindowGui, CloseAndEscapeAbortTheRunAndHideEverything)
 {
     for (bool escape : {false, true}) {

@@ -285,6 +285,47 @@ TEST_F(MacroLogic, AbortEndsTheRunAndReleasesFrameStart)
     EXPECT_EQ(fakeCard.calls, (Calls{"MacStop", "MacStop"}));
 }
 
+TEST_F(MacroLogic, AnAbortThatCannotStopTheMacroSaysSoAndLetsTheEngineGo)
+{
+    run();
+    engine.stuck = true;
+    logic.abort();
+    EXPECT_EQ(engine.calls(), (Calls{"Abort", "Stop", "Destroy"}));
+    EXPECT_EQ(engine.liveEngines(), 0);
+    EXPECT_EQ(logic.statusText(), "Macro could not be stopped!" + std::string(20, ' '));
+    EXPECT_EQ(logic.controls(), kIdle) << "a new load makes a fresh engine";
+    EXPECT_FALSE(logic.macroFileLoaded());
+    EXPECT_FALSE(state.MacroExecuting);
+    EXPECT_EQ(trace.frameStart, std::vector<bool>{true});
+
+    engine.stuck = false;
+    files.answer("/macros/answer.bqm");
+    logic.load();
+    EXPECT_TRUE(logic.macroFileLoaded());
+    EXPECT_TRUE(logic.execute("1F1"));
+}
+
+TEST_F(MacroLogic, ARunWithErrorLinesEndsWithAnError)
+{
+    run();
+    logic.errorLinesCame();
+    logic.macroEnded();
+    EXPECT_TRUE(logic.endedWithError());
+    EXPECT_EQ(logic.statusText(), "End of Executing Macro with Error!" + std::string(13, ' '));
+    EXPECT_EQ(logic.controls(), kLoaded);
+
+    // The next run starts clean; error lines after an abort end no run with an error.
+    ASSERT_TRUE(logic.execute("1F1"));
+    EXPECT_FALSE(logic.endedWithError());
+    logic.macroEnded();
+    EXPECT_EQ(logic.statusText(), "End of Executing Macro!" + std::string(24, ' '));
+    ASSERT_TRUE(logic.execute("1F1"));
+    logic.abort();
+    logic.errorLinesCame();
+    logic.macroEnded();
+    EXPECT_FALSE(logic.endedWithError());
+}
+
 TEST_F(MacroLogic, AbortWithNothingLoadedChangesNoButton)
 {
     ASSERT_TRUE(logic.shown());

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include "../../support/testtime.h"
@@ -74,6 +75,45 @@ pid_t Spawn(std::vector<std::string> args, int fd, const std::string &path)
     const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return failed == 0 ? pid : -1;
+}
+
+pid_t SpawnCaught(std::vector<std::string> args, const std::string &out, const std::string &err)
+{
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+}
+
+int WaitForExit(pid_t pid, std::chrono::seconds bound, long *peakKiB)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + velmoratest::Scaled(bound);
+    int raw = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t done = wait4(pid, &raw, WNOHANG, &usage);
+        if (done == pid)
+            break;
+        if (done == -1)
+            return -1;
+        if (std::chrono::steady_clock::now() > giveUp) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &raw, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (peakKiB != nullptr)
+        *peakKiB = usage.ru_maxrss;
+    return raw;
 }
 
 void WaitUntil(const std::function<bool()> &done, std::chrono::seconds bound)

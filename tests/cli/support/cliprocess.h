@@ -33,6 +33,14 @@ Result RunCommand(std::string command, const std::filesystem::path &folder);
 // `path`; the process id, or -1 when it did not start.
 pid_t Spawn(std::vector<std::string> args, int fd, const std::string &path);
 
+// Starts `args` with its standard output and error going to the files `out` and `err`.
+pid_t SpawnCaught(std::vector<std::string> args, const std::string &out, const std::string &err);
+
+// Waits at most `bound` (stretched by VELMORA_TEST_TIME_SCALE) for `pid` to exit: its raw wait
+// status, with its peak resident memory in KiB in `peakKiB`; -1, after killing it, when it
+// did not exit in time.
+int WaitForExit(pid_t pid, std::chrono::seconds bound, long *peakKiB = nullptr);
+
 // Waits until `done` holds or `bound` (stretched by VELMORA_TEST_TIME_SCALE) has passed.
 void WaitUntil(const std::function<bool()> &done, std::chrono::seconds bound);
 
