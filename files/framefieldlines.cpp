@@ -29,7 +29,9 @@ bool NeedsCsvQuotes(const char *value, const char *end)
 char *PutCsvValue(const char *value, const char *end, char *out)
 {
     if (!NeedsCsvQuotes(value, end)) {
-        std::memcpy(out, value, std::size_t(end - value));
+        // An empty value may come without a buffer; memcpy wants one even for no bytes.
+        if (end != value)
+            std::memcpy(out, value, std::size_t(end - value));
         return out + (end - value);
     }
     *out++ = '"';

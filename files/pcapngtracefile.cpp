@@ -70,7 +70,9 @@ char *PutOption(std::uint16_t code, std::string_view value, char *out)
     const char *start = out;
     out = PutLe16(code, out);
     out = PutLe16(std::uint16_t(value.size()), out);
-    std::memcpy(out, value.data(), value.size());
+    // An empty option value may have no buffer; memcpy wants one even for no bytes.
+    if (!value.empty())
+        std::memcpy(out, value.data(), value.size());
     return PadFrom(start, out + value.size());
 }
 
