@@ -134,7 +134,7 @@ TEST(SigrokMetadata, RefusesWhatAReaderCannotUse)
         {"[device 1]\ncapturefile=c\nsamplerate=5 parsecs\n", "metadata: sample rate \"5 parsecs\" is no rate"},
         {"[device 1]\ncapturefile=c\nsamplerate=1 MHz\nunitsize=0\n", "metadata: unit size \"0\" is not 1 to 64"},
         {"[device 1]\ncapturefile=c\nsamplerate=1 MHz\ntotal probes=9999\n",
-         "metadata: \"total probes=9999\" is not 0 to 512"},
+         "metadata: total probes \"9999\" is not 0 to 512"},
         {"[device 1]\ncapturefile=c\nsamplerate=1 MHz\nprobe0=A\n", "metadata: \"probe0\" is no probe"},
         {"[device 1]\ncapturefile=c\nsamplerate=1 MHz\nprobe17=A\nunitsize=2\n",
          "metadata: 17 probes do not fit in samples of 2 bytes"},

@@ -9,6 +9,8 @@ namespace {
 
 // Channel names listed in a message about a missing channel, before "…".
 constexpr std::size_t kNamesShown = 12;
+// Digits of an index: more is no channel of any file.
+constexpr std::size_t kMaxIndexDigits = 6;
 
 std::string NamesOf(const std::vector<std::string> &available)
 {
@@ -26,13 +28,18 @@ std::string NamesOf(const std::vector<std::string> &available)
     return text;
 }
 
-bool IsIndex(const std::string &text)
-{
-    return !text.empty() && text.size() <= 9 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
+
+bool ParseChannelIndex(std::string_view text, std::size_t &index)
+{
+    if (text.empty() || text.size() > kMaxIndexDigits ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    index = 0;
+    for (char c : text)
+        index = index * 10 + std::size_t(c - '0');
+    return true;
+}
 
 bool ChooseChannels(const std::vector<std::string> &available,
                     const std::vector<std::string> &wanted, std::vector<std::size_t> &chosen,
@@ -59,8 +66,8 @@ bool ChooseChannels(const std::vector<std::string> &available,
             chosen.push_back(std::size_t(named - available.begin()));
             continue;
         }
-        if (IsIndex(want)) {
-            const std::size_t index = std::stoul(want);
+        std::size_t index = 0;
+        if (ParseChannelIndex(want, index)) {
             if (index < available.size() && !available[index].empty()) {
                 chosen.push_back(index);
                 continue;

@@ -7,6 +7,7 @@
 
 // Own
 #include "channelchoice.h"
+#include "messagetext.h"
 
 namespace wave {
 
@@ -200,8 +201,7 @@ bool CsvEdgeSource::row(std::string_view line, Edge *out, std::size_t &written)
         const std::string_view field = Trimmed(line.substr(start, end - start));
         if (column == 0) {
             if (!ParseSeconds(field, time))
-                return fail(atLine() + ": time \"" + std::string(field.substr(0, 40)) +
-                            "\" is not a number of seconds");
+                return fail(atLine() + ": time " + Quoted(field) + " is not a number of seconds");
         } else {
             for (std::size_t k = 0; k < chosenColumns_.size(); ++k) {
                 if (chosenColumns_[k] != column)
@@ -209,8 +209,8 @@ bool CsvEdgeSource::row(std::string_view line, Edge *out, std::size_t &written)
                 if (field == "1")
                     levels |= std::uint32_t(1) << k;
                 else if (field != "0")
-                    return fail(atLine() + ": \"" + std::string(field.substr(0, 40)) +
-                                "\" in column " + std::to_string(column + 1) + " is not 0 or 1");
+                    return fail(atLine() + ": " + Quoted(field) + " in column " +
+                                std::to_string(column + 1) + " is not 0 or 1");
             }
         }
         ++column;

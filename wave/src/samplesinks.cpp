@@ -319,6 +319,8 @@ private:
     }
 
     bool end(std::uint64_t endTimeNs) override;
+    // The archive of `samples` samples: the version, the metadata and the chunks.
+    bool writeArchive(std::uint64_t samples);
     std::string metadata() const;
 
     // Fills `count` samples from sample `from` on with the levels the changes give them.
@@ -457,8 +459,12 @@ bool SigrokEdgeSink::end(std::uint64_t endTimeNs)
     }
     if (!spill_.flush())
         return fail(std::string("cannot keep the changes: ") + std::strerror(spill_.errorCode()));
-    const std::uint64_t samples = std::max(SampleAt(endTimeNs, rate_), (pending_ ? spilledSample_ : 0) + 1);
+    // The sample of the last change is written in any case.
+    return writeArchive(std::max(SampleAt(endTimeNs, rate_), (pending_ ? spilledSample_ : 0) + 1));
+}
 
+bool SigrokEdgeSink::writeArchive(std::uint64_t samples)
+{
     // libzip writes the archive into the output file's descriptor.
     ArchiveTarget target{file().descriptor(), {}};
     zip_error_init(&target.error);

@@ -4,6 +4,7 @@
 #include <charconv>
 
 // Own
+#include "messagetext.h"
 #include "sigrokrate.h"
 
 namespace wave {
@@ -47,7 +48,7 @@ bool ParseSigrokMetadata(std::string_view text, SigrokMetadata &metadata, std::s
             continue;
         if (line.front() == '[') {
             if (line.back() != ']') {
-                error = "metadata: a bad section line \"" + std::string(line.substr(0, 40)) + "\"";
+                error = "metadata: a bad section line " + Quoted(line);
                 return false;
             }
             // The first device's section holds the logic samples; a further device is not read.
@@ -68,26 +69,24 @@ bool ParseSigrokMetadata(std::string_view text, SigrokMetadata &metadata, std::s
             metadata.sampleRateHz = ParseSigrokRate(value);
             rateGiven = true;
             if (metadata.sampleRateHz == 0) {
-                error = "metadata: sample rate \"" + std::string(value.substr(0, 40)) + "\" is no rate";
+                error = "metadata: sample rate " + Quoted(value) + " is no rate";
                 return false;
             }
         } else if (key == "unitsize") {
             if (!Number(value, metadata.unitSize) || metadata.unitSize == 0 ||
                 metadata.unitSize > kMaxUnitSize) {
-                error = "metadata: unit size \"" + std::string(value.substr(0, 40)) + "\" is not 1 to " +
-                        std::to_string(kMaxUnitSize);
+                error = "metadata: unit size " + Quoted(value) + " is not 1 to " + std::to_string(kMaxUnitSize);
                 return false;
             }
         } else if (key == "total probes") {
             if (!Number(value, totalProbes) || totalProbes > kMaxProbes) {
-                error = "metadata: \"total probes=" + std::string(value.substr(0, 40)) + "\" is not 0 to " +
-                        std::to_string(kMaxProbes);
+                error = "metadata: total probes " + Quoted(value) + " is not 0 to " + std::to_string(kMaxProbes);
                 return false;
             }
         } else if (key.substr(0, 5) == "probe") {
             unsigned number = 0;
             if (!Number(key.substr(5), number) || number == 0 || number > kMaxProbes) {
-                error = "metadata: \"" + std::string(key.substr(0, 40)) + "\" is no probe";
+                error = "metadata: " + Quoted(key) + " is no probe";
                 return false;
             }
             probes.emplace_back(number, std::string(value));

@@ -23,8 +23,9 @@ namespace {
 constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
 // The largest metadata text read (sigrok's own are a few hundred bytes).
 constexpr zip_uint64_t kMaxMetadataBytes = zip_uint64_t(1) << 20;
-// The newest session format read.
+// The newest session format read, and the most bytes its "version" entry may take.
 constexpr long kNewestVersion = 2;
+constexpr zip_uint64_t kMaxVersionBytes = 16;
 
 struct ZipDiscard {
     void operator()(zip_t *zip) const { zip_discard(zip); }
@@ -67,6 +68,102 @@ struct Chunk {
     zip_uint64_t index;
     std::string name;
 };
+
+// The archive on a copy of the descriptor (libzip closes the one it gets).
+ZipArchive OpenArchive(int descriptor, std::string &problem)
+{
+    const int fd = dup(descriptor);
+    int code = 0;
+    ZipArchive zip(fd < 0 ? nullptr : zip_fdopen(fd, ZIP_RDONLY, &code));
+    if (zip)
+        return zip;
+    if (fd >= 0)
+        close(fd);
+    if (code == ZIP_ER_NOZIP) {
+        problem = "not a zip archive (a .sr session is one), or cut short";
+    } else if (code == ZIP_ER_INCONS) {
+        problem = "a damaged zip archive (cut short?)";
+    } else {
+        zip_error_t error;
+        zip_error_init_with_code(&error, fd < 0 ? ZIP_ER_OPEN : code);
+        problem = zip_error_strerror(&error);
+        zip_error_fini(&error);
+    }
+    return nullptr;
+}
+
+// A session without a "version" is taken as one of the format read.
+bool CheckVersion(zip_t *zip, std::string &problem)
+{
+    const zip_int64_t index = zip_name_locate(zip, "version", 0);
+    if (index < 0)
+        return true;
+    std::string text;
+    if (!ReadEntry(zip, zip_uint64_t(index), kMaxVersionBytes, text, problem))
+        return false;
+    long version = 0;
+    std::from_chars(text.data(), text.data() + text.size(), version);
+    if (version > kNewestVersion) {
+        problem = "session format " + std::to_string(version) + " is newer than this program reads (" +
+                  std::to_string(kNewestVersion) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool ReadMetadata(zip_t *zip, SigrokMetadata &metadata, std::string &problem)
+{
+    const zip_int64_t index = zip_name_locate(zip, "metadata", 0);
+    if (index < 0) {
+        problem = "no metadata in the archive (not a sigrok session)";
+        return false;
+    }
+    std::string text;
+    return ReadEntry(zip, zip_uint64_t(index), kMaxMetadataBytes, text, problem) &&
+           ParseSigrokMetadata(text, metadata, problem);
+}
+
+// The chunks: capture-1, -2… in number order (or one entry named as the capture), each once.
+bool ListChunks(zip_t *zip, const std::string &capture, std::vector<Chunk> &chunks, std::string &problem)
+{
+    const zip_int64_t entries = zip_get_num_entries(zip, 0);
+    const std::string prefix = capture + "-";
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const char *entry = zip_get_name(zip, zip_uint64_t(i), 0);
+        if (entry == nullptr)
+            continue;
+        const std::string_view n(entry);
+        unsigned long number = 0;
+        if (n == capture) {
+            number = 1;
+        } else if (n.substr(0, prefix.size()) == prefix) {
+            const std::string_view digits = n.substr(prefix.size());
+            const auto [end, bad] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+            if (bad != std::errc() || end != digits.data() + digits.size() || number == 0)
+                continue;
+        } else {
+            continue;
+        }
+        chunks.push_back(Chunk{number, zip_uint64_t(i), std::string(n)});
+    }
+    std::sort(chunks.begin(), chunks.end(), [](const Chunk &a, const Chunk &b) { return a.number < b.number; });
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        if (chunks[k].number == k) {
+            problem = "two chunks numbered " + prefix + std::to_string(k);
+            return false;
+        }
+        if (chunks[k].number != k + 1) {
+            problem = "chunk missing: " + prefix + std::to_string(k + 1);
+            return false;
+        }
+    }
+    if (chunks.empty()) {
+        problem = "no samples in it (no " + prefix + "1)";
+        return false;
+    }
+    return true;
+}
+
 
 class SigrokEdgeSource final : public EdgeSource {
 public:
@@ -206,87 +303,14 @@ std::unique_ptr<EdgeSource> OpenSigrokSource(std::unique_ptr<InputBuffer> input,
                        "out of order): give the file itself";
         return nullptr;
     }
-    const int fd = dup(input->stream().descriptor());
-    int code = 0;
-    ZipArchive zip(fd < 0 ? nullptr : zip_fdopen(fd, ZIP_RDONLY, &code));
-    if (!zip) {
-        if (fd >= 0)
-            close(fd);
-        if (code == ZIP_ER_NOZIP)
-            error = name + ": not a zip archive (a .sr session is one), or cut short";
-        else if (code == ZIP_ER_INCONS)
-            error = name + ": a damaged zip archive (cut short?)";
-        else {
-            zip_error_t problem;
-            zip_error_init_with_code(&problem, code);
-            error = name + ": " + zip_error_strerror(&problem);
-            zip_error_fini(&problem);
-        }
-        return nullptr;
-    }
-    const zip_int64_t versionIndex = zip_name_locate(zip.get(), "version", 0);
-    std::string text, problem;
-    if (versionIndex >= 0) {
-        if (!ReadEntry(zip.get(), zip_uint64_t(versionIndex), 16, text, problem)) {
-            error = name + ": " + problem;
-            return nullptr;
-        }
-        long version = 0;
-        std::from_chars(text.data(), text.data() + text.size(), version);
-        if (version > kNewestVersion) {
-            error = name + ": session format " + std::to_string(version) +
-                    " is newer than this program reads (" + std::to_string(kNewestVersion) + ")";
-            return nullptr;
-        }
-    }
-    const zip_int64_t metadataIndex = zip_name_locate(zip.get(), "metadata", 0);
-    if (metadataIndex < 0) {
-        error = name + ": no metadata in the archive (not a sigrok session)";
-        return nullptr;
-    }
+    std::string problem;
+    ZipArchive zip = OpenArchive(input->stream().descriptor(), problem);
     SigrokMetadata metadata;
-    if (!ReadEntry(zip.get(), zip_uint64_t(metadataIndex), kMaxMetadataBytes, text, problem) ||
-        !ParseSigrokMetadata(text, metadata, problem)) {
-        error = name + ": " + problem;
-        return nullptr;
-    }
-    // The chunks: capturefile-1, -2… in number order (or one entry named capturefile).
     std::vector<Chunk> chunks;
-    const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
-    const std::string prefix = metadata.captureFile + "-";
-    for (zip_int64_t i = 0; i < entries; ++i) {
-        const char *entry = zip_get_name(zip.get(), zip_uint64_t(i), 0);
-        if (entry == nullptr)
-            continue;
-        const std::string_view n(entry);
-        unsigned long number = 0;
-        if (n == metadata.captureFile) {
-            number = 1;
-        } else if (n.substr(0, prefix.size()) == prefix) {
-            const std::string_view digits = n.substr(prefix.size());
-            const auto [end, bad] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-            if (bad != std::errc() || end != digits.data() + digits.size() || number == 0)
-                continue;
-        } else {
-            continue;
-        }
-        chunks.push_back(Chunk{number, zip_uint64_t(i), std::string(n)});
-    }
-    std::sort(chunks.begin(), chunks.end(),
-              [](const Chunk &a, const Chunk &b) { return a.number < b.number; });
-    for (std::size_t k = 0; k < chunks.size(); ++k) {
-        if (chunks[k].number != k + 1) {
-            error = name + ": " + (chunks[k].number == k ? "two chunks numbered " : "chunk missing: ") +
-                    prefix + std::to_string(chunks[k].number == k ? k : k + 1);
-            return nullptr;
-        }
-    }
-    if (chunks.empty()) {
-        error = name + ": no samples in it (no " + prefix + "1)";
-        return nullptr;
-    }
     std::vector<std::size_t> chosen;
-    if (!ChooseChannels(metadata.probeNames, options.channels, chosen, problem)) {
+    if (!zip || !CheckVersion(zip.get(), problem) || !ReadMetadata(zip.get(), metadata, problem) ||
+        !ListChunks(zip.get(), metadata.captureFile, chunks, problem) ||
+        !ChooseChannels(metadata.probeNames, options.channels, chosen, problem)) {
         error = name + ": " + problem;
         return nullptr;
     }

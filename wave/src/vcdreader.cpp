@@ -6,8 +6,11 @@
 #include <vector>
 
 // Own
+#include "channelchoice.h"
+#include "messagetext.h"
 #include "sigrokrate.h"
 #include "vcdtimescale.h"
+#include "vcdvariables.h"
 
 namespace wave {
 
@@ -43,14 +46,6 @@ inline std::uint64_t Packed(std::string_view id)
     std::memcpy(&word, id.data(), id.size() < 8 ? id.size() : 8);
     return word;
 }
-
-struct Variable {
-    std::string id;
-    std::string name;  // the reference, with its bit select if any ("data[3]")
-    std::string path;  // with the scopes ("top.bus.data[3]")
-    unsigned width = 1;
-    bool real = false;
-};
 
 // A chosen channel: the variable's code, and which of its bits (0 for a scalar).
 struct Chosen {
@@ -91,11 +86,11 @@ private:
     void failReading();
     std::string headerError() const;
 
-    bool readHeader(std::vector<Variable> &variables, std::string &error);
-    bool readDefinition(std::string_view keyword, std::vector<Variable> &variables,
+    bool readHeader(std::vector<VcdVariable> &variables, std::string &error);
+    bool readDefinition(std::string_view keyword, std::vector<VcdVariable> &variables,
                         std::vector<std::string> &scopes, std::string &error);
     bool readUntilEnd(std::vector<std::string> *tokens, std::string &error);
-    bool choose(const std::vector<Variable> &variables, const std::vector<std::string> &wanted,
+    bool choose(const std::vector<VcdVariable> &variables, const std::vector<std::string> &wanted,
                 std::string &error);
 
     // The body: time stamps and value changes, up to `max` edges or until the first time
@@ -228,7 +223,7 @@ bool VcdEdgeSource::readUntilEnd(std::vector<std::string> *tokens, std::string &
     }
 }
 
-bool VcdEdgeSource::readDefinition(std::string_view keyword, std::vector<Variable> &variables,
+bool VcdEdgeSource::readDefinition(std::string_view keyword, std::vector<VcdVariable> &variables,
                                    std::vector<std::string> &scopes, std::string &error)
 {
     std::vector<std::string> args;
@@ -252,7 +247,7 @@ bool VcdEdgeSource::readDefinition(std::string_view keyword, std::vector<Variabl
             error = name_ + ": a $var with too few fields " + at();
             return false;
         }
-        Variable v;
+        VcdVariable v;
         v.real = args[0] == "real" || args[0] == "realtime" || args[0] == "string";
         const unsigned long width = std::strtoul(args[1].c_str(), nullptr, 10);
         v.width = width == 0 || width > 1'000'000 ? 1 : unsigned(width);
@@ -273,7 +268,7 @@ bool VcdEdgeSource::readDefinition(std::string_view keyword, std::vector<Variabl
     return true;
 }
 
-bool VcdEdgeSource::readHeader(std::vector<Variable> &variables, std::string &error)
+bool VcdEdgeSource::readHeader(std::vector<VcdVariable> &variables, std::string &error)
 {
     std::vector<std::string> scopes;
     std::string_view token;
@@ -286,8 +281,8 @@ bool VcdEdgeSource::readHeader(std::vector<Variable> &variables, std::string &er
         if (token == "$enddefinitions")
             return readUntilEnd(nullptr, error);
         if (token.empty() || token[0] != '$') {
-            error = name_ + ": not a value change dump (\"" +
-                    std::string(token.substr(0, 40)) + "\" " + at(token) + " in the header)";
+            error = name_ + ": not a value change dump (" + Quoted(token) + " " + at(token) +
+                    " in the header)";
             return false;
         }
         if (!readDefinition(std::string(token), variables, scopes, error))
@@ -295,14 +290,14 @@ bool VcdEdgeSource::readHeader(std::vector<Variable> &variables, std::string &er
     }
 }
 
-bool VcdEdgeSource::choose(const std::vector<Variable> &variables,
+bool VcdEdgeSource::choose(const std::vector<VcdVariable> &variables,
                            const std::vector<std::string> &wanted, std::string &error)
 {
     std::vector<std::string> want = wanted;
     if (want.empty()) {
-        for (const Variable &v : variables) {
+        for (const VcdVariable &v : variables) {
             if (!v.real) {
-                want.push_back(v.width == 1 ? v.name : v.name + "[0]");
+                want.push_back(v.width == 1 ? v.path : v.path + "[0]");
                 break;
             }
         }
@@ -311,81 +306,24 @@ bool VcdEdgeSource::choose(const std::vector<Variable> &variables,
             return false;
         }
     }
-    if (want.size() > 32) {
-        error = name_ + ": more than 32 channels asked for";
+    if (want.size() > kMaxChosenChannels) {
+        error = name_ + ": more than " + std::to_string(kMaxChosenChannels) + " channels asked for";
         return false;
     }
-    auto listed = [&]() {
-        std::string text;
-        for (std::size_t i = 0; i < variables.size() && i < 12; ++i)
-            text += (i ? ", " : "") + variables[i].name;
-        return text + (variables.size() > 12 ? ", …" : "");
-    };
     for (std::size_t k = 0; k < want.size(); ++k) {
-        const std::string &w = want[k];
-        const Variable *found = nullptr;
-        unsigned bit = 0;
-        bool bitChosen = false;
-        std::string ambiguity;
-        auto lookUp = [&](const std::string &key) {
-            for (const Variable &v : variables) {
-                if (v.name != key && v.path != key)
-                    continue;
-                if (found != nullptr && found->id != v.id && v.path != key && found->path != key)
-                    ambiguity = found->path + " and " + v.path;
-                if (found == nullptr || v.path == key)
-                    found = &v;
-            }
-        };
-        lookUp(w);
-        if (found == nullptr && !w.empty() && w.find_first_not_of("0123456789") == std::string::npos &&
-            w.size() < 9) {
-            const std::size_t index = std::stoul(w);
-            if (index < variables.size())
-                found = &variables[index];
-        }
-        if (found == nullptr && w.size() > 3 && w.back() == ']') {
-            const std::size_t open = w.rfind('[');
-            const std::string digits =
-                open == std::string::npos ? "" : w.substr(open + 1, w.size() - open - 2);
-            if (!digits.empty() && digits.size() < 9 &&
-                digits.find_first_not_of("0123456789") == std::string::npos) {
-                lookUp(w.substr(0, open));
-                bit = unsigned(std::stoul(digits));
-                bitChosen = true;
-                if (found != nullptr && bit >= found->width) {
-                    error = name_ + ": " + found->name + " has " + std::to_string(found->width) +
-                            " bits, no bit " + digits;
-                    return false;
-                }
-            }
-        }
-        if (found == nullptr) {
-            error = name_ + ": no channel named " + w + " (there are " + listed() + ")";
-            return false;
-        }
-        if (!ambiguity.empty()) {
-            error = name_ + ": " + w + " is in more than one scope (" + ambiguity +
-                    "): give its full name";
-            return false;
-        }
-        if (found->real) {
-            error = name_ + ": " + found->name + " is no logic channel";
-            return false;
-        }
-        if (found->width > 1 && !bitChosen) {
-            error = name_ + ": " + found->name + " has " + std::to_string(found->width) +
-                    " bits: choose one, as " + found->name + "[0]";
+        VcdChannel channel;
+        if (const std::string problem = FindVcdChannel(variables, want[k], channel); !problem.empty()) {
+            error = name_ + ": " + problem;
             return false;
         }
         Chosen c;
-        c.id = found->id;
+        c.id = channel.variable->id;
         c.packed = Packed(c.id);
-        c.bit = bit;
-        c.vector = found->width > 1;
+        c.bit = channel.bit;
+        c.vector = channel.variable->width > 1;
         c.levelBit = std::uint32_t(k);
         chosen_.push_back(c);
-        names_.push_back(bitChosen ? found->name + "[" + std::to_string(bit) + "]" : found->name);
+        names_.push_back(channel.name());
         if (c.vector || c.id.size() != 1)
             onlyShortScalars_ = false;
         else
@@ -397,7 +335,7 @@ bool VcdEdgeSource::choose(const std::vector<Variable> &variables,
 bool VcdEdgeSource::open(const SourceOptions &options, std::string &error)
 {
     name_ = in_->stream().name();
-    std::vector<Variable> variables;
+    std::vector<VcdVariable> variables;
     if (!readHeader(variables, error) || !choose(variables, options.channels, error))
         return false;
     while (initial_ && !ended_)
@@ -472,11 +410,11 @@ bool VcdEdgeSource::onTimestamp(std::string_view token, Edge *out, std::size_t &
         const char c = token[i];
         if (c < '0' || c > '9' || __builtin_mul_overflow(stamp, 10, &stamp) ||
             __builtin_add_overflow(stamp, std::uint64_t(c - '0'), &stamp))
-            return fail("a bad time stamp \"" + std::string(token.substr(0, 24)) + "\" " + at(token));
+            return fail("a bad time stamp " + Quoted(token) + " " + at(token));
     }
     std::uint64_t ns;
     if (!timescale_.toNs(stamp, ns))
-        return fail("time stamp " + std::string(token.substr(0, 24)) + " is too far out " + at(token));
+        return fail("time stamp " + Quoted(token) + " is too far out " + at(token));
     // The time stamp ends the one before it, whatever it is.
     if (timeSeen_ && ns != groupTime_)
         flush(out, written);
@@ -573,7 +511,7 @@ std::size_t VcdEdgeSource::parse(Edge *out, std::size_t max)
             // The sigrok tools print an analog channel's values as "A2: 0.5 V DC" lines.
             pending_ = Pending::SkipLine;
         } else {
-            fail("not a value change: \"" + std::string(token.substr(0, 40)) + "\" " + at(token));
+            fail("not a value change: " + Quoted(token) + " " + at(token));
         }
     }
     return written;
