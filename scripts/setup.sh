@@ -7,8 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   liblua5.4-dev
-  # the waveform module's sigrok session files (zip) and the statistics window's plots
-  libzip-dev qt6-charts-dev
+  # the waveform module's sigrok session files (zip) and the statistics window's plots;
+  # Qt Charts' CMake package needs Qt OpenGL's, which Debian's qt6-charts-dev does not pull in
+  libzip-dev qt6-charts-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool xauth
   # the fuzz targets: clang with libFuzzer and the sanitizers' runtime
