@@ -19,6 +19,7 @@
 #include "iniprofile.h"
 #include "initdialogvalues.h"
 #include "profilekeys.h"
+#include "namesfile.h"
 #include "qtmessagesink.h"
 #include "storedconditions.h"
 #include "platform/debug.h"
@@ -67,7 +68,10 @@ std::unique_ptr<EngineLibrary> loadEngineLibrary()
 
 CAnalyzerApp::CAnalyzerApp() : CAnalyzerApp(Parts{}) {}
 
-CAnalyzerApp::CAnalyzerApp(const Parts &parts) : parts_(parts) {}
+CAnalyzerApp::CAnalyzerApp(const Parts &parts)
+    : parts_(parts), names_(std::make_unique<NameTable>())
+{
+}
 
 CAnalyzerApp::~CAnalyzerApp() = default;
 
@@ -79,6 +83,7 @@ int CAnalyzerApp::prepare(const std::vector<std::string> &args, std::string &err
         return 2;
     // A file size limit fails a save as a full disk does, instead of ending the program.
     platform::ReportFileSizeLimitAsError();
+    loadNames();
     profile_ = std::make_unique<IniProfile>();
     if (!profile_->problem().empty())
         std::fprintf(stderr, "velmora: %s; the settings are neither read nor kept\n",
@@ -100,6 +105,37 @@ int CAnalyzerApp::prepare(const std::vector<std::string> &args, std::string &err
     return 0;
 }
 
+void CAnalyzerApp::loadNames()
+{
+    // Bad lines and refusals are listed up to this many in the message box; all of them go
+    // to standard error.
+    constexpr std::size_t kShownLines = 10;
+    std::string path;
+    if (options_.names) {
+        path = *options_.names;
+    } else {
+        path = std::string(ProgramDirectory()) + kNamesFileName;
+        if (!QFileInfo::exists(QString::fromStdString(path)))
+            return;
+    }
+    NamesLoad load = LoadNamesFile(path);
+    const std::vector<std::string> report = NamesLoadReport(load, path);
+    for (const std::string &line : report)
+        std::fprintf(stderr, "velmora: %s\n", line.c_str());
+    if (!load.loaded) {
+        namesMessage_ = "The names file " + path + " is not used: it " + load.refusal + ".";
+        return;
+    }
+    *names_ = std::move(load.names);
+    if (report.empty())
+        return;
+    namesMessage_ = "The names file " + path + " has bad lines; they are skipped:";
+    for (std::size_t i = 0; i < report.size() && i < kShownLines; ++i)
+        namesMessage_ += "\n" + report[i];
+    if (report.size() > kShownLines)
+        namesMessage_ += "\n…";
+}
+
 std::unique_ptr<CMainDlg> CAnalyzerApp::createMainWindow()
 {
     MainDlgSetup setup;
@@ -112,6 +148,8 @@ std::unique_ptr<CMainDlg> CAnalyzerApp::createMainWindow()
     setup.cardChoice = card_;
     setup.simulatedBus = IsSimulatedCard(card_);
     setup.systemVersion = SystemVersionForCard(card_);
+    setup.names = names_->empty() ? nullptr : names_.get();
+    setup.namesMessage = namesMessage_;
     // The start-up errors have no owner; the owned boxes need the windows, which exist only
     // once the main window has initialised.
     auto dialog = std::make_unique<CMainDlg>(setup);

@@ -14,6 +14,7 @@ namespace velmora {
 
 class CardLibrary;
 class CMainDlg;
+class NameTable;
 class EngineLibrary;
 class FileChooser;
 class IniProfile;
@@ -54,10 +55,16 @@ public:
     int run();
 
     const std::string &card() const { return card_; }
+    // The names as loaded by prepare() (empty without a names file), and what the user is
+    // told about their file when the windows are up.
+    const NameTable &names() const { return *names_; }
+    const std::string &namesMessage() const { return namesMessage_; }
 
 private:
     // The condition commands of `dialog` open the editors on the stored conditions.
     void wireConditionEditors(CMainDlg &dialog, MessageSink &messages);
+    // The names file of --names, else names.ini of the settings folder when there is one.
+    void loadNames();
 
     Parts parts_;
     ProgramOptions options_;
@@ -67,6 +74,8 @@ private:
     std::unique_ptr<CardLibrary> library_;
     std::unique_ptr<EngineLibrary> engine_;
     std::unique_ptr<QtMessageSink> ownMessages_;
+    std::unique_ptr<NameTable> names_;
+    std::string namesMessage_;
 };
 
 }  // namespace velmora

@@ -11,6 +11,7 @@ bool OpenCard(const CardOpenRequest &request, TraceState &state, CardLink &card,
         return true;
     const ConfigSettings &s = request.settings;
     state.TraceMode = s.TMode;
+    state.CardMode = s.Mode;
     if (!ConfigSettings::isSizeAccepted(s.MaxSize)) {
         messages.showMessage(MessageOwner::System, "Too Large Buffer Size!!");
         return true;

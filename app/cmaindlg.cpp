@@ -5,6 +5,7 @@
 
 // Qt
 #include <QAction>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include "cinitdlg.h"
 #include "cmacrodlg.h"
 #include "ctracedlg.h"
+#include "cstatisticsdlg.h"
 #include "cversiondlg.h"
 #include "exitquestion.h"
 #include "dialogfont.h"
@@ -24,6 +26,7 @@
 #include "initialfocus.h"
 #include "qtfilechooser.h"
 #include "qtmessagesink.h"
+#include "recentfiles.h"
 #include "tracefilemenucommands.h"
 #include "tracelistmodel.h"
 #include "ui_cmaindlg.h"
@@ -61,6 +64,7 @@ constexpr MenuEntry kMenu[] = {
     {"Monitor", nullptr, "Noise Setting", command::NoiseSetting},
     {"Monitor", nullptr, nullptr, 0},
     {"Monitor", nullptr, "Trace", command::TraceMenu},
+    {"Monitor", nullptr, "Statistics", command::StatisticsMenu},
     {"Help", nullptr, "Version Information", command::VersionInformation},
 };
 
@@ -137,9 +141,16 @@ void CMainDlg::createTraceWindow()
                                  : EventActionEnables{};
     };
     links.showMacroWindow = [this] { ShowMacroWindow(); };
+    links.monitorStartAction = [this] {
+        return setup_.conditions ? setup_.conditions->eventAction(BQ_ACTION_MONITOR_START) : EventAction{};
+    };
+    links.names = setup_.names;
     traceWindow_ = std::make_unique<CTraceDlg>(links, this);
     // Shown again, the trace window stays where the user left it.
     new WindowPlacementKeeper(traceWindow_.get());
+    statisticsWindow_ = std::make_unique<CStatisticsDlg>(
+        traceWindow_->statistics(), setup_.names, [this] { return state_.Monitoring; }, this);
+    new WindowPlacementKeeper(statisticsWindow_.get());
     session_ = std::make_unique<CaptureSession>(state_, card_, traceWindow_->traceList(),
                                                 *traceWindow_, static_cast<SessionShell &>(*this),
                                                 *setup_.messages);
@@ -162,6 +173,17 @@ void CMainDlg::createFileCommands()
     };
     links.files = files;
     links.messages = setup_.messages;
+    recentFiles_ = std::make_unique<RecentFiles>(*setup_.profile);
+    links.fileUsed = [this](const std::string &path) {
+        recentFiles_->add(path);
+        fillRecentFilesMenu();
+    };
+    links.traceLoaded = [this] {
+        if (traceWindow_)
+            traceWindow_->traceLoaded();
+        if (statisticsWindow_ && statisticsWindow_->isVisible())
+            statisticsWindow_->refresh();
+    };
     traceFiles_ = std::make_unique<TraceFileMenuCommands>(links);
 }
 
@@ -229,7 +251,66 @@ void CMainDlg::buildMenu()
         const int id = e.command;
         connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
         actions_[id] = action;
+        // The trace files used last, after the trace's Load and Save.
+        if (id == command::TraceSave) {
+            target->addSeparator();
+            recentFilesMenu_ = target->addMenu(QStringLiteral("Recent files"));
+            connect(recentFilesMenu_, &QMenu::aboutToShow, this, &CMainDlg::fillRecentFilesMenu);
+        }
     }
+}
+
+void CMainDlg::fillRecentFilesMenu()
+{
+    if (!recentFilesMenu_ || !recentFiles_)
+        return;
+    // The actions are made once and only change: one may be the one being triggered now.
+    if (recentFilesMenu_->actions().isEmpty()) {
+        for (int i = 0; i < int(RecentFiles::kMaxFiles); ++i) {
+            QAction *action = recentFilesMenu_->addAction(QString());
+            action->setProperty("controlId", command::RecentFileFirst + i);
+            connect(action, &QAction::triggered, this, [this, i] { openRecentFile(std::size_t(i)); });
+        }
+        QAction *none = recentFilesMenu_->addAction(QStringLiteral("(none)"));
+        none->setEnabled(false);
+        none->setObjectName(QStringLiteral("noRecentFiles"));
+        recentFilesMenu_->addSeparator();
+        QAction *clear = recentFilesMenu_->addAction(QStringLiteral("Clear the list"));
+        clear->setProperty("controlId", command::RecentFilesClear);
+        connect(clear, &QAction::triggered, this, [this] {
+            recentFiles_->clear();
+            fillRecentFilesMenu();
+        });
+    }
+    const std::vector<std::string> &files = recentFiles_->files();
+    const bool enabled = commands_.isEnabled(command::TraceLoad);
+    for (QAction *action : recentFilesMenu_->actions()) {
+        const int id = action->property("controlId").toInt();
+        if (id >= command::RecentFileFirst && id <= command::RecentFileLast) {
+            const auto index = std::size_t(id - command::RecentFileFirst);
+            action->setVisible(index < files.size());
+            action->setEnabled(enabled);
+            if (index < files.size())
+                action->setText(QStringLiteral("&%1 %2").arg(index + 1).arg(
+                    QString::fromStdString(files[index])));
+        } else if (id == command::RecentFilesClear) {
+            action->setEnabled(enabled && !files.empty());
+        } else if (action->objectName() == QLatin1String("noRecentFiles")) {
+            action->setVisible(files.empty());
+        }
+    }
+}
+
+void CMainDlg::openRecentFile(std::size_t index)
+{
+    if (!commands_.isEnabled(command::TraceLoad) || !traceWindow_ ||
+        index >= recentFiles_->files().size())
+        return;
+    const std::string path = recentFiles_->files()[index];
+    // A file that is gone leaves the list after its "File not found!!".
+    if (!traceFiles_->LoadFile(path) && !QFileInfo::exists(QString::fromStdString(path)))
+        recentFiles_->remove(path);
+    fillRecentFilesMenu();
 }
 
 QAction *CMainDlg::action(int commandId) const
@@ -247,6 +328,7 @@ void CMainDlg::applyCommandStates()
     }
     for (const auto &[id, action] : actions_)
         action->setEnabled(commands_.isEnabled(id));
+    fillRecentFilesMenu();
 }
 
 void CMainDlg::startupTick()
@@ -261,6 +343,8 @@ void CMainDlg::startupTick()
     commands_.startupDone();
     applyCommandStates();
     GiveInitialFocus(ui_->button1038);
+    if (!setup_.namesMessage.empty())
+        setup_.messages->showMessage(MessageOwner::MainWindow, setup_.namesMessage);
 }
 
 void CMainDlg::runCommand(int id)
@@ -294,6 +378,13 @@ void CMainDlg::runCommand(int id)
     case command::TraceLoad:
         if (traceWindow_)
             traceFiles_->Load();
+        return;
+    case command::StatisticsMenu:
+        if (statisticsWindow_) {
+            statisticsWindow_->show();
+            statisticsWindow_->raise();
+            statisticsWindow_->activateWindow();
+        }
         return;
     default:
         if (setup_.conditions)
@@ -357,6 +448,7 @@ void CMainDlg::keyPressEvent(QKeyEvent *event)
 
 void CMainDlg::destroyTraceWindow()
 {
+    statisticsWindow_.reset();
     traceWindow_.reset();
 }
 
@@ -403,7 +495,9 @@ void CMainDlg::shutdown()
         if (dialog->isVisible() && dialog->isModal())
             dialog->reject();
     }
-    // The owned windows go first: the trace window stops monitoring and frame sending.
+    // The owned windows go first: the trace window stops monitoring and frame sending; the
+    // statistics window shows its statistics, so it goes before it.
+    statisticsWindow_.reset();
     traceWindow_.reset();
     macroWindow_.reset();
     if (card_.CardHandle) {

@@ -30,6 +30,7 @@
 #include "windowmessage.h"
 
 class QAction;
+class QMenu;
 class QMenuBar;
 
 namespace Ui {
@@ -40,7 +41,10 @@ namespace velmora {
 
 class CTraceDlg;
 class CMacroDlg;
+class CStatisticsDlg;
+class NameTable;
 class QtFileChooser;
+class RecentFiles;
 class TraceFileMenuCommands;
 
 struct MainDlgSetup {
@@ -58,6 +62,10 @@ struct MainDlgSetup {
         runInitDialog;
     std::function<void(QWidget *parent, const CardVersions &versions, bool simulated)>
         showVersionDialog;
+    // The unit and command names (none: no names), and what to tell about their file once
+    // the windows are up (its bad lines, or why it was refused); empty: nothing.
+    const NameTable *names = nullptr;
+    std::string namesMessage;
 };
 
 class CMainDlg : public QDialog, private SessionShell, private TraceWindowPort {
@@ -76,6 +84,8 @@ public:
     TraceState &traceState() { return state_; }
     CTraceDlg *traceWindow() const { return traceWindow_.get(); }
     CMacroDlg *macroWindow() const { return macroWindow_.get(); }
+    CStatisticsDlg *statisticsWindow() const { return statisticsWindow_.get(); }
+    const RecentFiles &recentFiles() const { return *recentFiles_; }
     const MainCommandState &commandState() const { return commands_; }
     QMenuBar *menuBar() const { return menuBar_; }
     QAction *action(int commandId) const;
@@ -105,6 +115,8 @@ private:
     void openCard();             // the initialization dialog, then the card
     void startStartupTimer();
     void buildMenu();
+    void fillRecentFilesMenu();
+    void openRecentFile(std::size_t index);
     void applyCommandStates();
     void startupTick();
     void shutdown();
@@ -128,7 +140,11 @@ private:
     static const MacroEngineFunctions kNoEngine;
     std::unique_ptr<CMacroDlg> macroWindow_;
     std::unique_ptr<CTraceDlg> traceWindow_;
+    // Shows the trace window's statistics: it goes before the trace window.
+    std::unique_ptr<CStatisticsDlg> statisticsWindow_;
     std::unique_ptr<CaptureSession> session_;
+    std::unique_ptr<RecentFiles> recentFiles_;
+    QMenu *recentFilesMenu_ = nullptr;
     std::unique_ptr<QtFileChooser> ownFiles_;
     FileChooser *files_ = nullptr;
     std::unique_ptr<TraceFileMenuCommands> traceFiles_;

@@ -57,8 +57,12 @@ bool ParseProgramOptions(const std::vector<std::string> &args, ProgramOptions &o
             continue;
         if (!error.empty())
             return false;
+        if (takeOption(args, i, "names", out.names, error))
+            continue;
+        if (!error.empty())
+            return false;
         error = "unknown argument '" + args[i]
-            + "'; use --card sim|sim-ports|driver|ports and --scenario FILE";
+            + "'; use --card sim|sim-ports|driver|ports, --scenario FILE and --names FILE";
         return false;
     }
     return true;

@@ -13,10 +13,12 @@ namespace velmora {
 struct ProgramOptions {
     std::optional<std::string> card;
     std::optional<std::string> scenario;
+    std::optional<std::string> names;  // the names file instead of the settings folder's
 };
 
-// Reads "--card NAME", "--card=NAME", "--scenario FILE" and "--scenario=FILE" from the
-// program's arguments (without the program name). Anything else is refused with `error`.
+// Reads "--card NAME", "--scenario FILE" and "--names FILE" (each also as "--name=VALUE")
+// from the program's arguments (without the program name). Anything else is refused with
+// `error`.
 bool ParseProgramOptions(const std::vector<std::string> &args, ProgramOptions &out,
                          std::string &error);
 

@@ -64,6 +64,11 @@ void TraceFileMenuCommands::Save()
         return;
     }
     links_.list->markSaved();
+    // Only the trace files come back as recent files; a text log cannot be loaded.
+    const bool loadable = outcome.target.format == TraceFileFormat::Data ||
+                          outcome.target.format == TraceFileFormat::Old;
+    if (loadable && links_.fileUsed)
+        links_.fileUsed(outcome.target.path);
     if (outcome.target.format == TraceFileFormat::Old && AnyMisfitForOldFormat(trace))
         show(kOldFormatMisfitMessage);
 }
@@ -79,18 +84,29 @@ void TraceFileMenuCommands::Load()
     if (!chosen)
         return;
     // Monitoring may have been started while the dialog was open; the capture keeps its trace.
-    const std::string lateRefusal = LoadRefusal(links_.state->Monitoring);
-    if (!lateRefusal.empty()) {
-        show(lateRefusal);
-        return;
+    LoadFile(chosen->path);
+}
+
+bool TraceFileMenuCommands::LoadFile(const std::string &path)
+{
+    const std::string refusal = LoadRefusal(links_.state->Monitoring);
+    if (!refusal.empty()) {
+        show(refusal);
+        return false;
     }
     // Read aside: the trace is replaced only by a file that reads as a trace.
     TraceListLoadSink aside;
-    const LoadOutcome outcome = LoadTrace(chosen->path, aside);
+    const LoadOutcome outcome = LoadTrace(path, aside);
     refused_ = aside.refused();
-    if (outcome.loaded)
+    if (outcome.loaded) {
         aside.replaceListOf(*links_.list, links_.clearRecords);
+        if (links_.traceLoaded)
+            links_.traceLoaded();
+        if (links_.fileUsed)
+            links_.fileUsed(path);
+    }
     show(outcome.message);
+    return outcome.loaded;
 }
 
 }  // namespace velmora

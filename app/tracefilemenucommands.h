@@ -28,6 +28,10 @@ public:
         std::function<void()> clearRecords;  // the trace window's ClearRecords
         FileChooser *files = nullptr;
         MessageSink *messages = nullptr;
+        // A trace file was written or read (the recent files); none: nobody is told.
+        std::function<void(const std::string &path)> fileUsed;
+        // The list holds a trace just loaded.
+        std::function<void()> traceLoaded;
     };
 
     explicit TraceFileMenuCommands(const Links &links) : links_(links) {}
@@ -41,6 +45,10 @@ public:
     // file that does not ("Illegal format or Old format file!!", "File not found!!", ...)
     // leaves the list as it was.
     void Load();
+    // The load of Load without its dialog, for a file of the recent files: "Monitor
+    // Starting!!" while monitoring, else the file's records replace the list's when it reads
+    // as a trace. False when it did not.
+    bool LoadFile(const std::string &path);
 
     // Records the trace list refused (no memory) during the last load.
     std::size_t refusedRecords() const { return refused_; }

@@ -52,6 +52,13 @@ EventActionEnables StoredConditions::eventActionEnables() const
     return enables;
 }
 
+EventAction StoredConditions::eventAction(int index) const
+{
+    if (index < 0 || index >= BQ_EVENT_ACTIONS)
+        return EventAction{};
+    return tables_.actions[static_cast<std::size_t>(index)];
+}
+
 bool StoredConditions::runCommand(int commandId)
 {
     return commandHandler_ ? commandHandler_(commandId) : false;

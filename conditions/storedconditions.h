@@ -31,6 +31,7 @@ public:
     void startupLoad(const CardLink &card) override;
     void exitSave() override;
     EventActionEnables eventActionEnables() const override;
+    EventAction eventAction(int index) const override;
     // Handed to the command handler (the editors' windows), if one is set.
     bool runCommand(int commandId) override;
 

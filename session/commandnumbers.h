@@ -29,6 +29,12 @@ inline constexpr int EventActions = 32774;
 inline constexpr int ExternalTrigger = 32775;
 inline constexpr int NoiseSetting = 32776;
 inline constexpr int TraceMenu = 32777;
+// The analyser's own additions: the Statistics window, and the "Recent files" of the trace
+// file commands (the newest first, then the command that empties the list).
+inline constexpr int StatisticsMenu = 32786;
+inline constexpr int RecentFileFirst = 32790;
+inline constexpr int RecentFileLast = 32797;
+inline constexpr int RecentFilesClear = 32798;
 inline constexpr int VersionInformation = 16;
 
 inline constexpr std::array Buttons = {TraceButton,       TriggerButton, FrameButton,

@@ -17,6 +17,8 @@ public:
     virtual void startupLoad(const CardLink &card) = 0;
     virtual void exitSave() = 0;          // SaveEventActions, SaveDefaultTriggers, SaveDefaultFrames
     virtual EventActionEnables eventActionEnables() const = 0;
+    // The event action of `index` (0 Monitor Start … 4 Highlight) as the table holds it.
+    virtual EventAction eventAction(int index) const = 0;
     // A command of the condition editors or the files (command::TriggerButton ...
     // command::TraceLoad); false when it has no handler yet.
     virtual bool runCommand(int commandId) = 0;

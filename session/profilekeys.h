@@ -52,4 +52,16 @@ inline constexpr const char *Condition = "Condition";
 inline constexpr const char *Event = "Ev%d";  // Ev0 ... Ev4
 }  // namespace eventaction
 
+// The analyser's own view settings: the trace window's name column ("1" shown).
+namespace view {
+inline constexpr const char *Section = "View";
+inline constexpr const char *NameColumn = "Names";
+}  // namespace view
+
+// The trace files used last, File1 the newest.
+namespace recentfiles {
+inline constexpr const char *Section = "RecentFiles";
+inline constexpr const char *File = "File%d";  // File1 ... File8
+}  // namespace recentfiles
+
 }  // namespace velmora::profilekey

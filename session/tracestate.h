@@ -17,6 +17,9 @@ struct TraceState {
     // once when the card opens.
     std::int32_t TraceCapacity = 0;
     std::int32_t TraceMode = 0;
+    // The card's IEBus mode (0, 1 or 2), set when the card opens; the statistics time the
+    // frames by it.
+    std::int32_t CardMode = 1;
     // FirstRecordPending, NextSequence, BaseTime and PreviousTime.
     CaptureNumbering numbering;
 

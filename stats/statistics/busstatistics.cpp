@@ -61,6 +61,7 @@ void BusStatistics::reset(TimeMode mode)
     binWidthUs_ = kFirstBinUs;
     bins_.clear();
     ++version_;
+    ++generation_;
 }
 
 std::size_t BusStatistics::pairIndex(std::uint16_t master, std::uint16_t slave)

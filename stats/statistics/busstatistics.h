@@ -93,6 +93,8 @@ public:
 
     // Changes with every reset and every added record.
     std::uint64_t version() const { return version_; }
+    // Changes with every reset.
+    std::uint64_t generation() const { return generation_; }
 
 private:
     struct RecentStep {
@@ -122,6 +124,7 @@ private:
     std::uint64_t binWidthUs_ = kFirstBinUs;
     std::vector<RateSample> bins_;
     std::uint64_t version_ = 0;
+    std::uint64_t generation_ = 0;
 };
 
 // Which error kinds the frame's marks show (each 0 or 1).

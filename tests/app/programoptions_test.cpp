@@ -18,15 +18,16 @@ TEST(ProgramOptions, ReadsCardAndScenarioInBothSpellings)
     EXPECT_EQ(o.card, "sim-ports");
     EXPECT_EQ(o.scenario, "busy.scn");
     ProgramOptions p;
-    ASSERT_TRUE(ParseProgramOptions({"--card=driver", "--scenario", "a b.scn"}, p, error));
+    ASSERT_TRUE(ParseProgramOptions({"--card=driver", "--scenario", "a b.scn", "--names=n.ini"}, p, error));
     EXPECT_EQ(p.card, "driver");
     EXPECT_EQ(p.scenario, "a b.scn");
+    EXPECT_EQ(p.names, "n.ini");
 }
 
 TEST(ProgramOptions, RefusesWhatItDoesNotKnow)
 {
     const std::vector<std::vector<std::string>> bad = {
-        {"--card", "usb"}, {"--card"}, {"--card="}, {"--scenario"}, {"--verbose"}, {"file"}};
+        {"--card", "usb"}, {"--card"}, {"--card="}, {"--scenario"}, {"--names"}, {"--verbose"}, {"file"}};
     for (const auto &args : bad) {
         ProgramOptions o;
         std::string error;

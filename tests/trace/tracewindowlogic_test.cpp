@@ -202,6 +202,10 @@ TEST(TraceWindowLayout, GrowsButNeverShrinks)
     EXPECT_EQ(grown.rects[TraceWindowLayout::Close].x, defaults[TraceWindowLayout::Close].x);
     EXPECT_EQ(grown.rects[TraceWindowLayout::TraceList], (LayoutRect{15, 155, 746, 316}));
     EXPECT_EQ(grown.rects[TraceWindowLayout::HeaderLine], (LayoutRect{15, 131, 744, 23}));
+    EXPECT_EQ(grown.rects[TraceWindowLayout::NameColumn].y, defaults[TraceWindowLayout::NameColumn].y + 50);
+    const LayoutRect &bar = defaults[TraceWindowLayout::StatusBar];
+    EXPECT_EQ(grown.rects[TraceWindowLayout::StatusBar],
+              (LayoutRect{bar.x, bar.y + 50, bar.width + 100, bar.height}));
 
     for (auto [w, h] : {std::pair{660, 480}, std::pair{670, 470}}) {
         auto snapped = layout.resized(w + 10, h + 20, w, h);

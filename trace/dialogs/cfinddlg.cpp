@@ -39,6 +39,7 @@ CFindDlg::CFindDlg(const FindPattern &pattern, QWidget *parent)
     ui_->sizeEdit->setText(Text(fields.size));
     for (int k = 0; k < kFindDataFields; ++k)
         dataEdits_[std::size_t(k)]->setText(Text(fields.data[std::size_t(k)]));
+    ui_->nameEdit->setText(QString::fromStdString(fields.name));
     QRadioButton *choice = fields.broadcastChoice == 1 ? ui_->broadRadio
                          : fields.broadcastChoice == 2 ? ui_->normalRadio
                                                        : ui_->nonRadio;
@@ -57,6 +58,7 @@ void CFindDlg::done(int result)
     fields.size = Text(ui_->sizeEdit);
     for (int k = 0; k < kFindDataFields; ++k)
         fields.data[std::size_t(k)] = Text(dataEdits_[std::size_t(k)]);
+    fields.name = ui_->nameEdit->text().toStdString();
     fields.broadcastChoice = ui_->broadRadio->isChecked() ? 1 : ui_->normalRadio->isChecked() ? 2 : 0;
     pattern_ = FindPatternFromFields(fields);
     QDialog::done(result);

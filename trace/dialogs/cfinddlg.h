@@ -1,6 +1,7 @@
-// The find dialog: broadcast choice, master, slave, control, size and 24 data fields. It
-// opens with the trace window's pattern and reads its controls back into a pattern when it
-// closes, whichever button closed it; "Find" accepts, "Cancel" and Esc cancel.
+// The find dialog: broadcast choice, master, slave, control, size, 24 data fields and the
+// text of the frame's names. It opens with the trace window's pattern and reads its controls
+// back into a pattern when it closes, whichever button closed it; "Find" accepts, "Cancel"
+// and Esc cancel.
 #pragma once
 
 #include <array>

@@ -24,8 +24,11 @@ void TraceListModel::schedule()
 int TraceListModel::appendRecord(const FrameRecord &record)
 {
     const int index = records_.appendRecord(record);
-    if (index >= 0)
+    if (index >= 0) {
         schedule();
+        if (follower_)
+            follower_->appendRecord(record);
+    }
     return index;
 }
 
@@ -37,7 +40,10 @@ int TraceListModel::replaceOldestRecord(const FrameRecord &record)
     if (records_.selection() != before)
         selectionChanged_ = true;
     schedule();
-    return records_.appendRecord(record);
+    const int index = records_.appendRecord(record);
+    if (index >= 0 && follower_)
+        follower_->appendRecord(record);
+    return index;
 }
 
 int TraceListModel::unsavedCount() const
@@ -66,6 +72,8 @@ void TraceListModel::clearRecords()
     droppedSinceFlush_ = 0;
     endResetModel();
     selectionChanged_ = false;
+    if (follower_)
+        follower_->clearRecords();
     emit selectionAnnounced(-1);
 }
 

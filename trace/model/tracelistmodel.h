@@ -11,6 +11,7 @@
 
 #include "brondel.h"
 #include "tracerecords.h"
+#include "tracerecordsink.h"
 
 namespace velmora {
 
@@ -50,6 +51,10 @@ public:
     // Announces the changes made since the last announcement.
     void flush();
 
+    // Told at once of every record stored and of every reset, in order (the statistics
+    // follow the trace this way); none: nobody.
+    void setFollower(TraceRecordSink *follower) { follower_ = follower; }
+
     // The rows as announced, for a view that paints them between announcements: the record
     // shown in announced `row` (null when it has been dropped since) and its serial
     // (TraceRecords::serialAt); the record index of a row.
@@ -73,6 +78,7 @@ private:
     int droppedSinceFlush_ = 0;  // items removed from the front since the last announcement
     bool selectionChanged_ = false;
     QTimer announceTimer_;
+    TraceRecordSink *follower_ = nullptr;
 };
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 
 // Project
 #include "lenientnumber.h"
+#include "nametable.h"
 
 namespace velmora {
 
@@ -28,7 +29,22 @@ std::string FieldText(std::uint16_t value, const char *format)
 
 }  // namespace
 
-bool MatchesFindPattern(const FrameRecord &r, const FindPattern &p)
+bool ContainsIgnoringCase(std::string_view text, std::string_view part)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (part.size() > text.size())
+        return false;
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
+        std::size_t i = 0;
+        while (i < part.size() && lower(text[at + i]) == lower(part[i]))
+            ++i;
+        if (i == part.size())
+            return true;
+    }
+    return false;
+}
+
+bool MatchesFindPattern(const FrameRecord &r, const FindPattern &p, const NameTable *names)
 {
     if (p.broadcastChoice == 1 && r.broadcast != 0)
         return false;
@@ -43,7 +59,9 @@ bool MatchesFindPattern(const FrameRecord &r, const FindPattern &p)
         if (!FieldMatches(p.data[k], r.data[k], r.dataMark[k], 0xFF))
             return false;
     }
-    return true;
+    if (p.name.empty())
+        return true;
+    return names && ContainsIgnoringCase(FrameNameText(*names, r), p.name);
 }
 
 std::uint16_t ReadFindField(std::string_view text)
@@ -64,6 +82,7 @@ FindDialogFields FindPatternToFields(const FindPattern &p)
     f.size = FieldText(p.size, "%02X");
     for (int k = 0; k < kFindDataFields; ++k)
         f.data[k] = FieldText(p.data[k], "%02X");
+    f.name = p.name;
     return f;
 }
 
@@ -77,6 +96,12 @@ FindPattern FindPatternFromFields(const FindDialogFields &f)
     p.size = ReadFindField(f.size);
     for (int k = 0; k < kFindDataFields; ++k)
         p.data[k] = ReadFindField(f.data[k]);
+    std::string_view name = f.name;
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+        name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+        name.remove_suffix(1);
+    p.name = std::string(name);
     return p;
 }
 

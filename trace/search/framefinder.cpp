@@ -3,7 +3,7 @@
 namespace velmora {
 
 FindOutcome FindNextFrame(const TraceRecordSource &trace, const FindPattern &pattern,
-                          bool hasSelection, int &nextFindIndex)
+                          bool hasSelection, int &nextFindIndex, const NameTable *names)
 {
     FindOutcome outcome;
     const int count = trace.recordCount();
@@ -16,7 +16,7 @@ FindOutcome FindNextFrame(const TraceRecordSource &trace, const FindPattern &pat
         start = 0;
     int i = start;
     do {
-        if (MatchesFindPattern(trace.record(i), pattern)) {
+        if (MatchesFindPattern(trace.record(i), pattern, names)) {
             outcome.selectIndex = i;
             nextFindIndex = i + 1;
             return outcome;

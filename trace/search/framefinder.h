@@ -19,9 +19,11 @@ struct FindOutcome {
 // Searches from `nextFindIndex` (or from item 0 when the list has no selection or the index
 // is -1 or past the end) to the end and on from the top back to the start, and returns the
 // first match in that order; `nextFindIndex` becomes the index after it. Without a match the
-// message is "Frame not found!!" and `nextFindIndex` is unchanged.
+// message is "Frame not found!!" and `nextFindIndex` is unchanged. A name in the pattern is
+// looked up in `names`.
 FindOutcome FindNextFrame(const TraceRecordSource &trace, const FindPattern &pattern,
-                          bool hasSelection, int &nextFindIndex);
+                          bool hasSelection, int &nextFindIndex,
+                          const NameTable *names = nullptr);
 
 // The trace window's find state: the pattern, remembered for the whole run, and where the
 // next search starts.

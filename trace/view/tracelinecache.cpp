@@ -161,7 +161,7 @@ TraceLineCache::Line TraceLineCache::build(decltype(&BQ_DrawFrameText) draw,
     return line;
 }
 
-void TraceLineCache::drawLine(QPainter &painter, decltype(&BQ_DrawFrameText) draw,
+int TraceLineCache::drawLine(QPainter &painter, decltype(&BQ_DrawFrameText) draw,
                               const FrameRecord &record, std::uint64_t serial, bool selected,
                               int width, int height, int x, int y)
 {
@@ -182,6 +182,7 @@ void TraceLineCache::drawLine(QPainter &painter, decltype(&BQ_DrawFrameText) dra
     const QRect shown = target.intersected(clip);
     if (!shown.isEmpty())
         painter.drawImage(shown.topLeft(), pixels, shown.translated(-x, -y));
+    return found->second.right;
 }
 
 void TraceLineCache::keepOnly(std::uint64_t first, std::uint64_t last)

@@ -46,8 +46,9 @@ public:
     TraceLineCache &operator=(TraceLineCache &&) noexcept;
 
     // Draws the line of `record` with its top left at (x, y), building it with `draw` unless
-    // it is kept already as far as the painter's clip reaches.
-    void drawLine(QPainter &painter, decltype(&BQ_DrawFrameText) draw, const FrameRecord &record,
+    // it is kept already as far as the painter's clip reaches. Returns the width of the
+    // drawn text.
+    int drawLine(QPainter &painter, decltype(&BQ_DrawFrameText) draw, const FrameRecord &record,
                   std::uint64_t serial, bool selected, int width, int height, int x, int y);
 
     // Forgets every line outside the serials [first, last].

@@ -16,6 +16,7 @@
 
 #include "cachedscrollbar.h"
 #include "framefont.h"
+#include "nametable.h"
 #include "tracelistmodel.h"
 #include "windowmessage.h"
 
@@ -190,8 +191,11 @@ void TraceListView::paintRows(QPainter &painter, const QRect &area)
             continue;
         const int y = (row - top) * rowHeight_;
         painter.setClipRect(area.intersected(QRect(area.left(), y, area.width(), rowHeight_)));
-        lines_.drawLine(painter, draw_, *record, model_->serialOfRow(row), row == shownSelection_,
-                        kHorizontalExtent, rowHeight_, left, y);
+        const int textWidth = lines_.drawLine(painter, draw_, *record, model_->serialOfRow(row),
+                                              row == shownSelection_, kHorizontalExtent, rowHeight_,
+                                              left, y);
+        if (nameColumnShown_ && names_)
+            paintNames(painter, *record, left, y, textWidth);
     }
     painter.setClipping(false);
     // Keep the lines in view and half a screen either side of them (a line of 128 bytes
@@ -207,6 +211,37 @@ void TraceListView::paintRows(QPainter &painter, const QRect &area)
         lineFont_ = *font;
         emit lineFontChanged();
     }
+}
+
+void TraceListView::setNames(const NameTable *names)
+{
+    names_ = names;
+    viewport()->update();
+}
+
+void TraceListView::setNameColumnShown(bool shown)
+{
+    if (shown == nameColumnShown_)
+        return;
+    nameColumnShown_ = shown;
+    viewport()->update();
+}
+
+void TraceListView::paintNames(QPainter &painter, const FrameRecord &record, int left, int y,
+                               int textWidth)
+{
+    const std::string names = FrameNameText(*names_, record);
+    if (names.empty())
+        return;
+    const int digit = QFontMetrics(lineFont_).horizontalAdvance(QLatin1Char('0'));
+    const int x = left + std::max(kNameColumn * digit, textWidth + kNameGapColumns * digit);
+    // The names are drawn on the list's white, apart from the line's own colours, in the
+    // widget's font: they may hold characters the frame font lacks.
+    static const QColor kNameColor(0x00, 0x00, 0x80);
+    painter.setFont(font());
+    painter.setPen(kNameColor);
+    painter.drawText(QRect(x, y, kHorizontalExtent, rowHeight_), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromStdString(names));
 }
 
 void TraceListView::paintEvent(QPaintEvent *event)

@@ -18,6 +18,7 @@
 
 namespace velmora {
 
+class NameTable;
 class TraceListModel;
 
 inline constexpr std::uint32_t kHorizontalScrollMessage = 1224;
@@ -40,6 +41,16 @@ public:
         lines_.clear();
         viewport()->update();
     }
+
+    // The names of the units and commands, shown after each line's frame text while the name
+    // column is on (null: none). The frame text itself never changes.
+    void setNames(const NameTable *names);
+    void setNameColumnShown(bool shown);
+    bool nameColumnShown() const { return nameColumnShown_; }
+    // The name column starts at this character column of the frame text (room for a frame
+    // of eight data bytes), or after the frame text where that is longer.
+    static constexpr int kNameColumn = 32 + 8 * 3 + 2;
+    static constexpr int kNameGapColumns = 2;
 
     // The font the lines are drawn in: the library's frame font once a line was drawn with
     // it, the same description's font before.
@@ -75,8 +86,12 @@ private:
     QRect rowRect(int row) const;
     int rowCount() const;
 
+    void paintNames(QPainter &painter, const FrameRecord &record, int left, int y, int textWidth);
+
     TraceListModel *model_ = nullptr;
     decltype(&BQ_DrawFrameText) draw_ = nullptr;
+    const NameTable *names_ = nullptr;
+    bool nameColumnShown_ = false;
     QFont ownFont_;
     QFont lineFont_;
     int rowHeight_ = 16;

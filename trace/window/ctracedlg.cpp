@@ -2,7 +2,9 @@
 
 // Qt
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QShowEvent>
 
 // Standard library
@@ -14,10 +16,13 @@
 #include "framefinder.h"
 #include "initialfocus.h"
 #include "messagenumbers.h"
+#include "nametable.h"
 #include "traceheaderline.h"
 #include "tracelistmodel.h"
 #include "tracelistsource.h"
 #include "tracelistview.h"
+#include "tracestatisticsfeed.h"
+#include "tracestatusbar.h"
 #include "ui_ctracedlg.h"
 #include "windowmessage.h"
 
@@ -30,6 +35,11 @@ CTraceDlg::CTraceDlg(const Links &links, QWidget *parent)
     ui_->setupUi(this);
     ui_->headerLine->followColumnsOf(ui_->traceList);
     fitCaptions();
+    // The status bar below everything else: the window grows by its height.
+    statusBar_ = new TraceStatusBar(this);
+    const int statusHeight = statusBar_->sizeHint().height();
+    resize(width(), height() + statusHeight);
+    statusBar_->setGeometry(0, height() - statusHeight, width(), statusHeight);
     QObject *mainWindow = links_.mainWindow;
     logic_ = std::make_unique<TraceWindowLogic>(
         *links_.state, *links_.card, *model_, *links_.macro, *links_.messages, *links_.profile,
@@ -37,7 +47,9 @@ CTraceDlg::CTraceDlg(const Links &links, QWidget *parent)
             if (mainWindow)
                 PostWindowMessage(mainWindow, kMonitorStateMessage, wParam, 0);
         });
+    feed_ = std::make_unique<TraceStatisticsFeed>(*links_.state, [this] { return timeMode(); });
     ui_->traceList->setModel(model_.get());
+    ui_->traceList->setNames(links_.names);
     if (links_.card && links_.card->functions)
         ui_->traceList->setDrawFrameText(links_.card->functions->DrawFrameText);
     for (char letter = 'A'; letter <= 'Z'; ++letter)
@@ -62,6 +74,16 @@ CTraceDlg::CTraceDlg(const Links &links, QWidget *parent)
     });
     connect(ui_->autoScrollCheck, &QCheckBox::toggled, this,
             [this](bool checked) { logic_->setAutoScroll(checked); });
+    connect(ui_->namesCheck, &QCheckBox::toggled, this, [this](bool checked) {
+        logic_->setNameColumn(checked);
+        ui_->traceList->setNameColumnShown(checked);
+    });
+    const bool haveNames = links_.names && !links_.names->empty();
+    ui_->namesCheck->setEnabled(haveNames);
+    ui_->namesCheck->setToolTip(
+        haveNames ? QStringLiteral("The unit and command names after each frame text")
+                  : QStringLiteral("No names file: names.ini in the settings folder, or velmora --names FILE"));
+    addShortcuts();
 
     // Initialisation: the settings of the last run, frame "A", an empty list.
     const TraceChoices choices = logic_->initialise();
@@ -69,6 +91,10 @@ CTraceDlg::CTraceDlg(const Links &links, QWidget *parent)
     ui_->frameCombo->setCurrentIndex(0);
     (choices.interval ? ui_->intervalRadio : ui_->lapseRadio)->setChecked(true);
     (choices.continueMode ? ui_->continueRadio : ui_->manualRadio)->setChecked(true);
+    ui_->namesCheck->setChecked(choices.nameColumn);
+    // From here on the statistics follow the list (initialise emptied it before).
+    model_->setFollower(feed_.get());
+    statusBar_->setSource([this] { return statusTexts(); });
     applyControls();
     layout_.recordFirst(width(), height(), width(), height(), currentRects());
     setMinimumSize(size());
@@ -87,6 +113,57 @@ void CTraceDlg::fitCaptions()
     for (QWidget *w : {static_cast<QWidget *>(ui_->traceList),
                        static_cast<QWidget *>(ui_->headerLine)})
         w->resize(w->width() + dx, w->height());
+}
+
+void CTraceDlg::addShortcuts()
+{
+    // Each works as a click on its button does, and only while the button is available.
+    const std::pair<QKeySequence, QPushButton *> keys[] = {
+        {QKeySequence(Qt::Key_F5), ui_->monitorStartButton},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F5), ui_->monitorStopButton},
+        {QKeySequence(Qt::CTRL | Qt::Key_F), ui_->findButton},
+    };
+    for (const auto &[key, button] : keys) {
+        auto *shortcut = new QShortcut(key, this);
+        QPushButton *target = button;
+        connect(shortcut, &QShortcut::activated, target, [target] {
+            if (target->isEnabled())
+                target->click();
+        });
+        target->setToolTip(target->text() + QStringLiteral(" (") +
+                           key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+    }
+    auto *findNext = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(findNext, &QShortcut::activated, this, &CTraceDlg::findNextCommand);
+    ui_->findButton->setToolTip(ui_->findButton->toolTip() + QStringLiteral("; the next match: ") +
+                                QKeySequence(Qt::Key_F3).toString(QKeySequence::NativeText));
+}
+
+const BusStatistics &CTraceDlg::statistics() const
+{
+    return feed_->statistics();
+}
+
+std::uint64_t CTraceDlg::statisticsNowUs() const
+{
+    return feed_->nowUs(links_.state->Monitoring);
+}
+
+void CTraceDlg::traceLoaded()
+{
+    feed_->traceLoaded(model_->records());
+    statusBar_->refresh();
+}
+
+TraceStatusTexts CTraceDlg::statusTexts() const
+{
+    const BusStatistics &s = feed_->statistics();
+    EventAction start{};
+    if (links_.monitorStartAction)
+        start = links_.monitorStartAction();
+    const CaptureState state = logic_->captureState(s.frames() > 0, WaitsForStartCondition(start));
+    return MakeTraceStatusTexts(model_->count(), s.lastSecond(statisticsNowUs()), s.errors(),
+                                CaptureStateText(state, start));
 }
 
 CTraceDlg::~CTraceDlg()
@@ -128,18 +205,21 @@ void CTraceDlg::monitorStart()
 {
     if (logic_->monitorStart())
         applyControls();
+    statusBar_->refresh();
 }
 
 void CTraceDlg::monitorStop()
 {
     if (logic_->monitorStop())
         applyControls();
+    statusBar_->refresh();
 }
 
 void CTraceDlg::StopMonitoring()
 {
     logic_->StopMonitoring();
     applyControls();
+    statusBar_->refresh();
 }
 
 void CTraceDlg::showChosenFrame()
@@ -192,8 +272,26 @@ void CTraceDlg::findCommand()
         return;
     const bool hasSelection = model_->selection() >= 0;
     findPattern_ = dialog.pattern();
-    const FindOutcome outcome =
-        FindNextFrame(trace, findPattern_, hasSelection, logic_->NextFindIndex);
+    searched_ = true;
+    showFindOutcome(FindNextFrame(trace, findPattern_, hasSelection, logic_->NextFindIndex,
+                                  links_.names));
+}
+
+void CTraceDlg::findNextCommand()
+{
+    if (!ui_->findButton->isEnabled())
+        return;
+    if (!searched_) {
+        findCommand();
+        return;
+    }
+    const TraceListSource trace(model_->records());
+    showFindOutcome(FindNextFrame(trace, findPattern_, model_->selection() >= 0,
+                                  logic_->NextFindIndex, links_.names));
+}
+
+void CTraceDlg::showFindOutcome(const FindOutcome &outcome)
+{
     if (outcome.selectIndex >= 0)
         model_->setSelection(outcome.selectIndex);
     if (!outcome.message.empty())
@@ -216,6 +314,7 @@ void CTraceDlg::jumpCommand()
 void CTraceDlg::ClearRecords()
 {
     logic_->ClearRecords();
+    statusBar_->refresh();
 }
 
 void CTraceDlg::setFrameStartEnabled(bool enable)
@@ -247,6 +346,7 @@ void CTraceDlg::showEvent(QShowEvent *event)
         enables = links_.eventActionEnables();
     ui_->actEdit->setText(QString::fromStdString(EventActionSummary(enables)));
     applyControls();
+    statusBar_->refresh();
     GiveInitialFocus(ui_->monitorStartButton);
 }
 
@@ -265,7 +365,8 @@ TraceWindowLayout::Rects CTraceDlg::currentRects() const
     const QWidget *controls[TraceWindowLayout::ControlCount] = {
         ui_->monitorStartButton, ui_->monitorStopButton, ui_->macroButton,
         ui_->frameStartButton,   ui_->frameStopButton,   ui_->closeButton,
-        ui_->autoScrollCheck,    ui_->traceList,         ui_->headerLine};
+        ui_->autoScrollCheck,    ui_->traceList,         ui_->headerLine,
+        ui_->namesCheck,         statusBar_};
     for (int i = 0; i < TraceWindowLayout::ControlCount; ++i) {
         const QRect g = controls[i]->geometry();
         r[i] = {g.x(), g.y(), g.width(), g.height()};
@@ -278,7 +379,8 @@ void CTraceDlg::placeControls(const TraceWindowLayout::Rects &rects)
     QWidget *controls[TraceWindowLayout::ControlCount] = {
         ui_->monitorStartButton, ui_->monitorStopButton, ui_->macroButton,
         ui_->frameStartButton,   ui_->frameStopButton,   ui_->closeButton,
-        ui_->autoScrollCheck,    ui_->traceList,         ui_->headerLine};
+        ui_->autoScrollCheck,    ui_->traceList,         ui_->headerLine,
+        ui_->namesCheck,         statusBar_};
     for (int i = 0; i < TraceWindowLayout::ControlCount; ++i)
         controls[i]->setGeometry(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
 }

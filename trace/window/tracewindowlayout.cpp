@@ -28,11 +28,13 @@ TraceWindowLayout::Result TraceWindowLayout::resized(int windowWidth, int window
     r.windowHeight = windowHeight;
     const int dx = windowWidth - windowWidth_;
     const int dy = windowHeight - windowHeight_;
-    for (int c : {MonitorStart, MonitorStop, Macro, FrameStart, FrameStop, AutoScroll, Close})
+    for (int c : {MonitorStart, MonitorStop, Macro, FrameStart, FrameStop, AutoScroll, Close,
+                  NameColumn, StatusBar})
         r.rects[c].y += dy;
     r.rects[TraceList].width += dx;
     r.rects[TraceList].height += dy;
     r.rects[HeaderLine].width += dx;
+    r.rects[StatusBar].width += dx;
     return r;
 }
 

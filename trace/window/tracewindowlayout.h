@@ -1,6 +1,6 @@
 // The trace window's resizing rule: it can grow but not shrink below its first size. Growing
-// moves the bottom controls down and widens the list and the header line; shrinking snaps the
-// window back to its first size with every control at its first place.
+// moves the bottom controls down and widens the list, the header line and the status bar;
+// shrinking snaps the window back to its first size with every control at its first place.
 #pragma once
 
 #include <array>
@@ -17,7 +17,7 @@ public:
     // The controls that move or grow, in this order.
     enum Control {
         MonitorStart, MonitorStop, Macro, FrameStart, FrameStop, Close, AutoScroll,
-        TraceList, HeaderLine, ControlCount
+        TraceList, HeaderLine, NameColumn, StatusBar, ControlCount
     };
     using Rects = std::array<LayoutRect, ControlCount>;
 

@@ -14,9 +14,9 @@ namespace {
 namespace key = profilekey::config;
 
 // Only the first character counts; anything but "0" is set, a missing key reads "0".
-bool readFlag(const ProfileAccess &profile, const char *name)
+bool readFlag(const ProfileAccess &profile, const char *name, const char *section = key::Section)
 {
-    const std::string value = profile.readString(key::Section, name, "0");
+    const std::string value = profile.readString(section, name, "0");
     return !value.empty() && value[0] != '0';
 }
 
@@ -50,6 +50,8 @@ TraceChoices TraceWindowLogic::initialise()
     choices.interval = readFlag(profile_, key::TimeDisplay);
     state_.Monitoring = false;
     choices.continueMode = readFlag(profile_, key::Continue);
+    choices.nameColumn = readFlag(profile_, profilekey::view::NameColumn, profilekey::view::Section);
+    nameColumn_ = choices.nameColumn;
     return choices;
 }
 
@@ -57,6 +59,14 @@ void TraceWindowLogic::ClearRecords()
 {
     list_.clearRecords();
     NextFindIndex = -1;
+    memoryFull_ = false;
+}
+
+CaptureState TraceWindowLogic::captureState(bool anyFrame, bool startWaits) const
+{
+    if (state_.Monitoring)
+        return startWaits && !anyFrame ? CaptureState::WaitingForStart : CaptureState::Monitoring;
+    return memoryFull_ ? CaptureState::MemoryFull : CaptureState::Stopped;
 }
 
 bool TraceWindowLogic::monitorStart()
@@ -64,6 +74,7 @@ bool TraceWindowLogic::monitorStart()
     if (!card_.isOpen())
         return false;
     list_.clearRecords();
+    memoryFull_ = false;
     state_.Monitoring = true;
     state_.numbering.restart();
     card_.functions->MonStart(card_.CardHandle);
@@ -103,6 +114,8 @@ void TraceWindowLogic::StopMonitoring()
 {
     if (!state_.Monitoring || !card_.isOpen())
         return;
+    memoryFull_ = state_.TraceMode == 0 && state_.TraceCapacity > 0 &&
+                  list_.count() >= state_.TraceCapacity;
     stopSendingForStop();
     card_.functions->MonStop(card_.CardHandle);
     controls_.timeMode = true;
@@ -183,6 +196,8 @@ void TraceWindowLogic::destroyed(bool autoScrollChecked, bool continueChecked, b
     profile_.writeString(key::Section, key::AutoScroll, autoScrollChecked ? "1" : "0");
     profile_.writeString(key::Section, key::Continue, continueChecked ? "1" : "0");
     profile_.writeString(key::Section, key::TimeDisplay, lapseChecked ? "0" : "1");
+    profile_.writeString(profilekey::view::Section, profilekey::view::NameColumn,
+                         nameColumn_ ? "1" : "0");
 }
 
 }  // namespace velmora

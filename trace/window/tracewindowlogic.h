@@ -14,6 +14,7 @@
 #include "messagesink.h"
 #include "profileaccess.h"
 #include "tracestate.h"
+#include "tracestatus.h"
 
 namespace velmora {
 
@@ -34,6 +35,7 @@ struct TraceChoices {
     bool autoScroll = false;
     bool interval = false;      // else Lapse
     bool continueMode = false;  // else Manual
+    bool nameColumn = false;    // the names after the frame text
 };
 
 // "ACT: " and, per event action 0..4, its letter and a blank when enabled, else two blanks.
@@ -60,12 +62,18 @@ public:
     void frameStart(int index, bool continueChecked);
     void frameStop();
     void setAutoScroll(bool checked) { state_.AutoScroll = checked; }
+    // The name column's check box; kept in the profile with the window's settings.
+    void setNameColumn(bool checked) { nameColumn_ = checked; }
     void setFrameStartEnabled(bool enable) { controls_.frameStart = enable; }
     void ClearRecords();
 
     void shown();
     void hidden();
     void destroyed(bool autoScrollChecked, bool continueChecked, bool lapseChecked);
+
+    // The capture in words for the status bar: `anyFrame` tells whether a frame came since
+    // Monitor Start, `startWaits` whether the "Monitor Start" action holds frames back.
+    CaptureState captureState(bool anyFrame, bool startWaits) const;
 
 private:
     void stopSendingForStop();
@@ -78,6 +86,9 @@ private:
     ProfileAccess &profile_;
     PostMonitorState postMonitorState_;
     TraceControls controls_;
+    bool nameColumn_ = false;
+    // The last stop came because the trace filled up in Memory Full mode.
+    bool memoryFull_ = false;
 };
 
 }  // namespace velmora

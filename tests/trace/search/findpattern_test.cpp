@@ -5,6 +5,7 @@
 
 #include "findpattern.h"
 #include "framerecordfields.h"
+#include "namesfile.h"
 
 namespace {
 
@@ -133,6 +134,44 @@ TEST(FindPattern, MatchRule)
             p.broadcastChoice = c.value;
         EXPECT_EQ(MatchesFindPattern(*c.record, p), c.matches) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FindPattern, ANameIsFoundInTheFramesNamesWhateverItsCase)
+{
+    const NameTable names =
+        ReadNamesText("[units]\n190 = Head unit\n440 = Amplifier\n[commands 440]\n60 = Volume\n").names;
+    const FrameRecord volume = Frame(1, 0x190, 0x440, 0xF, 2, {0x60, 0x01});
+    const FrameRecord unnamed = Frame(1, 0x123, 0x456, 0xF, 1, {0x60});
+    struct Case {
+        const char *name;
+        std::uint16_t master;
+        const FrameRecord *record;
+        const NameTable *names;
+        bool matches;
+    } cases[] = {
+        {"volume", kDontCare, &volume, &names, true},
+        {"HEAD UNIT \xE2\x86\x92 amp", kDontCare, &volume, &names, true},
+        {"Volume up", kDontCare, &volume, &names, false},
+        {"volume", 0x190, &volume, &names, true},
+        {"volume", 0x191, &volume, &names, false},
+        {"volume", kDontCare, &unnamed, &names, false},
+        {"volume", kDontCare, &volume, nullptr, false},
+        {"", kDontCare, &unnamed, nullptr, true},
+    };
+    for (const auto &c : cases) {
+        FindPattern p;
+        p.name = c.name;
+        p.master = c.master;
+        EXPECT_EQ(MatchesFindPattern(*c.record, p, c.names), c.matches) << c.name;
+    }
+    FindDialogFields fields;
+    fields.name = "  Head unit\t";
+    EXPECT_EQ(FindPatternFromFields(fields).name, "Head unit");
+    EXPECT_EQ(FindPatternToFields(FindPatternFromFields(fields)).name, "Head unit");
 }
 
 }  // namespace
