@@ -246,7 +246,7 @@ local function read_names(path)
         local useful = trim((line:gsub(";.*$", "")))
         local first = trim(line):sub(1, 1)
         local ok = true
-        if #line > LINE_LIMIT or not is_utf8(line) or line:find("[%z\1-\8\10-\31\127]") then
+        if #line > LINE_LIMIT or not is_utf8(line) or line:find("[\0-\8\10-\31\127]") then
             ok = false
         elseif first == ";" or first == "#" or useful == "" then
             -- a comment or a blank line
@@ -492,8 +492,9 @@ function iebus.dissector(tvb, pinfo, tree)
         root:append_text(": " .. command)
         info = info .. " [" .. command .. "]"
     end
-    local error_flag = length > OFF_FLAGS and bit32.band(tvb:range(OFF_FLAGS, 1):uint(),
-                                                          FLAG_ERROR) ~= 0
+    -- Arithmetic rather than a bit library: Wireshark's Lua is 5.2 or later, which differ in it.
+    local error_flag = length > OFF_FLAGS and
+                       math.floor(tvb:range(OFF_FLAGS, 1):uint() / FLAG_ERROR) % 2 == 1
     if #errors > 0 or error_flag then
         local text = #errors > 0 and table.concat(errors, ", ") or "error flag"
         root:add(fields.error, tvb:range(0, length), text):set_generated()
