@@ -24,6 +24,7 @@
 #include "dialogfont.h"
 #include "formcaptions.h"
 #include "initialfocus.h"
+#include "profilekeys.h"
 #include "qtfilechooser.h"
 #include "qtmessagesink.h"
 #include "recentfiles.h"
@@ -79,6 +80,7 @@ CMainDlg::CMainDlg(const MainDlgSetup &setup)
     createMacroWindow();
     createTraceWindow();
     createFileCommands();
+    restoreWindowPlaces();
     openCard();
     applyCommandStates();
     startStartupTimer();
@@ -123,7 +125,7 @@ void CMainDlg::createMacroWindow()
     links.files = setup_.files;
     macroWindow_ = std::make_unique<CMacroDlg>(links, this);
     // Its size and, between two placings by the Macro command, its place stay as left.
-    new WindowPlacementKeeper(macroWindow_.get());
+    macroPlace_ = new WindowPlacementKeeper(macroWindow_.get());
 }
 
 void CMainDlg::createTraceWindow()
@@ -147,13 +149,48 @@ void CMainDlg::createTraceWindow()
     links.names = setup_.names;
     traceWindow_ = std::make_unique<CTraceDlg>(links, this);
     // Shown again, the trace window stays where the user left it.
-    new WindowPlacementKeeper(traceWindow_.get());
+    tracePlace_ = new WindowPlacementKeeper(traceWindow_.get());
     statisticsWindow_ = std::make_unique<CStatisticsDlg>(
         traceWindow_->statistics(), setup_.names, [this] { return state_.Monitoring; }, this);
     new WindowPlacementKeeper(statisticsWindow_.get());
     session_ = std::make_unique<CaptureSession>(state_, card_, traceWindow_->traceList(),
                                                 *traceWindow_, static_cast<SessionShell &>(*this),
                                                 *setup_.messages);
+}
+
+void CMainDlg::restoreWindowPlaces()
+{
+    namespace key = profilekey::window;
+    mainPlace_ = new WindowPlacementKeeper(this);
+    for (const auto &[name, place] : {std::pair{key::Main, mainPlace_}, std::pair{key::Trace, tracePlace_},
+                                      std::pair{key::Macro, macroPlace_}})
+        place->restore(setup_.profile->readString(key::Section, name, ""));
+}
+
+void CMainDlg::keepWindowPlaces()
+{
+    namespace key = profilekey::window;
+    // Through the trace window's gate: a failed start-up changes nothing in the profile. A
+    // window destroyed already (a fatal card report) took its keeper with it.
+    for (const auto &[name, place] :
+         {std::pair{key::Main, mainPlace_}, std::pair{key::Trace, traceWindow_ ? tracePlace_ : nullptr},
+          std::pair{key::Macro, macroWindow_ ? macroPlace_ : nullptr}}) {
+        const std::string text = place ? place->placementText() : std::string();
+        if (!text.empty())
+            traceProfile_->writeString(key::Section, name, text);
+    }
+}
+
+void CMainDlg::placeTraceWindowFirstTime()
+{
+    if (!traceWindow_ || traceWindow_->isVisible() || tracePlace_->hasPlacement())
+        return;
+    // Not shown yet, the trace window has no frame of its own: it gets one like the main
+    // window's.
+    const QRect main = frameGeometry();
+    const QSize frame = traceWindow_->size() + (main.size() - size());
+    QScreen *screen = this->screen();
+    traceWindow_->move(TraceWindowFirstPosition(main, frame, screen ? screen->availableGeometry() : QRect()));
 }
 
 void CMainDlg::createFileCommands()
@@ -355,6 +392,7 @@ void CMainDlg::runCommand(int id)
     case command::TraceButton:
     case command::TraceMenu:
         if (traceWindow_) {
+            placeTraceWindowFirstTime();
             // Shown as a window is shown on the desktop: on top, with the keyboard.
             traceWindow_->show();
             traceWindow_->raise();
@@ -397,6 +435,8 @@ void CMainDlg::ShowMacroWindow()
 {
     if (!traceWindow_ || !macroWindow_)
         return;
+    // Beside the trace window where that will stand when it is shown.
+    placeTraceWindowFirstTime();
     // Not shown yet, the macro window has no frame of its own: it gets one like the trace
     // window's.
     const QRect trace = traceWindow_->frameGeometry();
@@ -495,6 +535,7 @@ void CMainDlg::shutdown()
         if (dialog->isVisible() && dialog->isModal())
             dialog->reject();
     }
+    keepWindowPlaces();
     // The owned windows go first: the trace window stops monitoring and frame sending; the
     // statistics window shows its statistics, so it goes before it.
     statisticsWindow_.reset();

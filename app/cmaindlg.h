@@ -46,6 +46,7 @@ class NameTable;
 class QtFileChooser;
 class RecentFiles;
 class TraceFileMenuCommands;
+class WindowPlacementKeeper;
 
 struct MainDlgSetup {
     const CardFunctions *card = nullptr;
@@ -114,12 +115,16 @@ private:
     void createFileCommands();   // the trace Load and Save commands and their file dialogs
     void openCard();             // the initialization dialog, then the card
     void startStartupTimer();
+    void restoreWindowPlaces();  // where the windows were left in the last run
     void buildMenu();
     void fillRecentFilesMenu();
     void openRecentFile(std::size_t index);
     void applyCommandStates();
     void startupTick();
     void shutdown();
+    void keepWindowPlaces();
+    // A trace window with no place of its own goes beside the main window, not over it.
+    void placeTraceWindowFirstTime();
 
     // SessionShell
     void destroyTraceWindow() override;
@@ -142,6 +147,10 @@ private:
     std::unique_ptr<CTraceDlg> traceWindow_;
     // Shows the trace window's statistics: it goes before the trace window.
     std::unique_ptr<CStatisticsDlg> statisticsWindow_;
+    // Children of their windows.
+    WindowPlacementKeeper *mainPlace_ = nullptr;
+    WindowPlacementKeeper *macroPlace_ = nullptr;
+    WindowPlacementKeeper *tracePlace_ = nullptr;
     std::unique_ptr<CaptureSession> session_;
     std::unique_ptr<RecentFiles> recentFiles_;
     QMenu *recentFilesMenu_ = nullptr;

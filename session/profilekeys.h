@@ -64,4 +64,12 @@ inline constexpr const char *Section = "RecentFiles";
 inline constexpr const char *File = "File%d";  // File1 ... File8
 }  // namespace recentfiles
 
+// Where the main, trace and macro windows were left: "x y width height" each.
+namespace window {
+inline constexpr const char *Section = "Window";
+inline constexpr const char *Main = "Main";
+inline constexpr const char *Trace = "Trace";
+inline constexpr const char *Macro = "Macro";
+}  // namespace window
+
 }  // namespace velmora::profilekey

@@ -20,6 +20,31 @@ QPoint FitIntoArea(QPoint topLeft, QSize frameSize, const QRect &area)
             std::max(area.top(), std::min(topLeft.y(), lowest))};
 }
 
+QPoint PlaceNextTo(const QRect &anchor, QSize frameSize, const QRect &area, FirstSide first)
+{
+    const QPoint below(anchor.left(), anchor.bottom() + 1);
+    const QPoint right(anchor.right() + 1, anchor.top());
+    const QPoint above(anchor.left(), anchor.top() - frameSize.height());
+    const QPoint left(anchor.left() - frameSize.width(), anchor.top());
+    const QPoint order[] = {first == FirstSide::Below ? below : right,
+                            first == FirstSide::Below ? right : below, above, left};
+    if (area.isNull())
+        return order[0];
+    // Each side moved onto the screen; the first that covers the anchor least.
+    QPoint best;
+    long long bestCover = -1;
+    for (const QPoint &side : order) {
+        const QPoint place = FitIntoArea(side, frameSize, area);
+        const QRect cover = QRect(place, frameSize).intersected(anchor);
+        const long long covered = cover.isEmpty() ? 0 : 1LL * cover.width() * cover.height();
+        if (bestCover < 0 || covered < bestCover) {
+            best = place;
+            bestCover = covered;
+        }
+    }
+    return best;
+}
+
 namespace {
 
 QSize FrameSizeOf(const QWidget *window)

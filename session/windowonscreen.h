@@ -16,6 +16,16 @@ namespace velmora {
 // a frame larger than the area keeps its top-left corner at the area's.
 QPoint FitIntoArea(QPoint topLeft, QSize frameSize, const QRect &area);
 
+// Which side of a window another one goes to first.
+enum class FirstSide { Below, Right };
+
+// Where a window of `frameSize` goes next to the window whose frame is `anchor`, so that
+// neither covers the other: below it (its left edges in line) or to its right (its top edges
+// in line), `first` tried first, then the other two sides (above, left), each moved into
+// `area` as far as needed. The first that covers the other window least wins, so one that
+// fits whole beside it wins at once. A null area takes the first side as it is.
+QPoint PlaceNextTo(const QRect &anchor, QSize frameSize, const QRect &area, FirstSide first);
+
 // `topLeft` for window->move(), fitted into the available area of the screen under it (the
 // window's own screen when none is). A window not shown yet is taken to get a frame like
 // its owner's.

@@ -5,6 +5,8 @@
 // as the program's own, so the next show leaves them alone. The first show is left as it is.
 #pragma once
 
+#include <string>
+
 #include <QObject>
 #include <QPoint>
 #include <QSize>
@@ -20,10 +22,18 @@ public:
     // Watches `window` for the rest of its life (the keeper is its child).
     explicit WindowPlacementKeeper(QWidget *window);
 
-    // Whether a place has been kept (the window was hidden after being shown).
+    // Whether a place has been kept (the window was hidden after being shown, or a place was
+    // restored).
     bool hasPlacement() const { return kept_; }
     QPoint keptPosition() const { return position_; }
     QSize keptSize() const { return size_; }
+
+    // The window's place and size as "x y width height", for the next run: where it stands
+    // while shown, else where it was left; empty when it has none yet.
+    std::string placementText() const;
+    // Puts the window at the place and size of placementText(), moved onto the screen, as if
+    // the user had left it there; false (and nothing changed) for other text.
+    bool restore(const std::string &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -285,11 +285,55 @@ TEST_F(FirstUse, TheMacroWindowOpensInsideTheScreenByATraceWindowAtItsRightEdge)
     const QRect frame = macro.frameGeometry();
     EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
                                       << "x" << frame.height();
-    EXPECT_EQ(frame.right(), area.right()) << "moved in no further than needed";
-    EXPECT_EQ(macro.pos().y(), trace.frameGeometry().top() + 20);
+    EXPECT_EQ(macro.pos(), test::MacroWindowPlace(trace, macro)) << "where it covers the trace window least";
     // It has the keyboard, in its master address box.
     ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &macro; }));
     EXPECT_EQ(QApplication::focusWidget(), macro.findChild<QLineEdit *>(QStringLiteral("addressEdit")));
+}
+
+// On a fresh profile the trace window opens beside the main window, not over it; where the
+// user leaves the windows and how large, they open again in the next run.
+TEST_F(FirstUse, TheTraceWindowOpensBesideTheMainWindowAndTheWindowsComeBackAsLeft)
+{
+    QRect mainLeft, traceLeft;
+    QSize macroSize;
+    {
+        auto p = startProgram();
+        CMainDlg &main = p->main();
+        ASSERT_TRUE(test::WaitForExposed(&main));
+        const QRect area = main.screen()->availableGeometry();
+        main.move(area.topLeft() + QPoint(20, 10));
+        ASSERT_TRUE(WaitFor([&] { return main.pos() == area.topLeft() + QPoint(20, 10); }));
+        p->mainButton(command::TraceButton)->click();
+        CTraceDlg &trace = *p->trace();
+        ASSERT_TRUE(test::WaitForExposed(&trace));
+        EXPECT_FALSE(trace.frameGeometry().intersects(main.frameGeometry()))
+            << "the main window stays within reach";
+        EXPECT_TRUE(area.contains(trace.frameGeometry()));
+
+        // Moved, made larger and closed; the macro window made larger.
+        trace.resize(trace.size() + QSize(60, 40));
+        trace.move(area.topLeft() + QPoint(5, 100));
+        ASSERT_TRUE(WaitFor([&] { return trace.pos() == area.topLeft() + QPoint(5, 100); }));
+        p->clickTrace(1023);
+        QWidget &macro = *main.macroWindow();
+        ASSERT_TRUE(test::WaitForExposed(&macro));
+        macro.resize(macro.size() + QSize(30, 20));
+        mainLeft = main.geometry();
+        traceLeft = trace.geometry();
+        macroSize = macro.size();
+        p->clickTrace(1037);
+        p->exit();
+        p->destroy();
+    }
+    auto p = startProgram();
+    ASSERT_TRUE(test::WaitForExposed(&p->main()));
+    EXPECT_EQ(p->main().geometry().topLeft(), mainLeft.topLeft());
+    p->mainButton(command::TraceButton)->click();
+    ASSERT_TRUE(test::WaitForExposed(p->trace()));
+    EXPECT_EQ(p->trace()->geometry(), traceLeft);
+    p->clickTrace(1023);
+    EXPECT_EQ(p->main().macroWindow()->size(), macroSize);
 }
 
 TEST_F(FirstUse, ATraceWindowMessageOpensOverTheTraceWindow)

@@ -80,8 +80,8 @@ TEST_F(MacroInProgram, TheMacroAndOutputWindowsStayOnTheScreen)
     ASSERT_TRUE(p->macro()->isVisible());
     ASSERT_TRUE(test::WaitForExposed(p->macro()));
     EXPECT_TRUE(area.contains(p->macro()->frameGeometry())) << "Execute and Close within reach";
-    EXPECT_EQ(p->macro()->frameGeometry().right(), area.right()) << "moved no further than needed";
-    EXPECT_EQ(p->macro()->pos().y(), p->trace()->frameGeometry().top() + 20);
+    EXPECT_EQ(p->macro()->pos(), test::MacroWindowPlace(*p->trace(), *p->macro()))
+        << "where it covers the trace window least";
 
     p->macro()->move(area.left() + 10, area.bottom() - p->macro()->frameGeometry().height());
     ASSERT_TRUE(test::WaitFor([&] { return p->macro()->pos().x() == area.left() + 10; }));
