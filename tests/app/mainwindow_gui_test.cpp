@@ -322,7 +322,6 @@ TEST_F(ProgramGui, ExitStopsTheCaptureClosesTheCardThenSavesTheConditions)
 // trace, an empty one and the end after a fatal card report end at once.
 TEST_F(ProgramGui, ExitEscAndTheCloseBoxAskFirstWhileCapturedFramesAreNotSaved)
 {
-    using Answer = MessageSink::Answer;
     test::FakeFileChooser files;
     const std::string saved = home.path() + "/run.ie2";
     auto p = onFakeCard(&files);
