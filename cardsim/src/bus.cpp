@@ -167,16 +167,27 @@ void Bus::recomputeNext()
         n = nextField_ < fields_.size() ? fields_[nextField_].atUs : currentLog_.endUs;
     else
         n = nextFrameStartUs();
+    nextEvent_ = std::min(n, otherEventsUs());
+}
+
+std::uint64_t Bus::otherEventsUs() const
+{
+    std::uint64_t n = Never;
     if (raw_.started && !raw_.waitingForRestart && raw_.next < scenario_.raw.size() &&
         card_.running())
-        n = std::min(n, raw_.dueUs);
+        n = raw_.dueUs;
     if (nextChange_ < scenario_.triggerChanges.size())
         n = std::min(n, Us(scenario_.triggerChanges[nextChange_].atMs));
     for (const auto &p : pulses_)
         n = std::min(n, p.nextUs);
     if (nextFault_ < scenario_.faults.size())
         n = std::min(n, Us(scenario_.faults[nextFault_].atMs));
-    nextEvent_ = n;
+    return n;
+}
+
+std::uint64_t Bus::nextWakeUs() const
+{
+    return busy_ ? std::min(currentLog_.endUs, otherEventsUs()) : nextEvent_;
 }
 
 void Bus::advanceTo(std::uint64_t t)
@@ -199,16 +210,7 @@ void Bus::advanceTo(std::uint64_t t)
         // While a frame is on the bus, hand over every field up to t that comes before any
         // other event, without going round the whole loop for each.
         if (busy_ && nextEvent_ <= t) {
-            std::uint64_t other = Never;
-            if (raw_.started && !raw_.waitingForRestart && raw_.next < scenario_.raw.size() &&
-                card_.running())
-                other = raw_.dueUs;
-            if (nextChange_ < scenario_.triggerChanges.size())
-                other = std::min(other, Us(scenario_.triggerChanges[nextChange_].atMs));
-            for (const auto &p : pulses_)
-                other = std::min(other, p.nextUs);
-            if (nextFault_ < scenario_.faults.size())
-                other = std::min(other, Us(scenario_.faults[nextFault_].atMs));
+            const std::uint64_t other = otherEventsUs();
             const std::uint64_t limit = std::min(t, other == 0 ? 0 : other - 1);
             deliverFields(limit);
             if (nextField_ == fields_.size() && currentLog_.endUs <= limit)

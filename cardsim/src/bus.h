@@ -32,6 +32,10 @@ public:
     std::uint64_t nextEventUs() const { return nextEvent_; }
     // The end of the frame on the bus now; Never when the bus is idle.
     std::uint64_t currentFrameEndUs() const;
+    // When a reader of the card should look again: while a frame is on the bus its end, when
+    // all its fields are in the buffer (or an earlier event that is not one of its fields),
+    // else the next event; Never when none.
+    std::uint64_t nextWakeUs() const;
 
     void cardStarted(std::uint64_t now);
     void triggerRegisterChanged(std::uint16_t value) { trigger_ = value; }
@@ -84,6 +88,8 @@ private:
     };
 
     void recomputeNext();
+    // The next raw field, trigger change, trigger pulse or fault; Never when none.
+    std::uint64_t otherEventsUs() const;
     std::uint64_t nextFrameStartUs() const;
     void startFrame(std::uint64_t at);
     // Draws the frame's errors into errors_ (the noise generator's among them); returns the

@@ -2,6 +2,7 @@
 #include "cardmodel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "bus.h"
@@ -29,6 +30,22 @@ std::uint64_t CardModel::realTimeNow() const
     const auto elapsed = std::chrono::steady_clock::now() - origin_;
     const double us = std::chrono::duration<double, std::micro>(elapsed).count() * options_.timeScale;
     return static_cast<std::uint64_t>(us);
+}
+
+std::uint64_t CardModel::systemUsUntilNextChange(bool fields) const
+{
+    if (fields && (!buffer_.empty() || buffer_.overflow()))
+        return 0;
+    const std::uint64_t wake = bus_->nextWakeUs();
+    if (wake == Bus::Never)
+        return Bus::Never;
+    // Only the real-time clock runs while nobody reads the card.
+    if (options_.clock != ClockMode::RealTime)
+        return 0;
+    const std::uint64_t now = std::max(nowUs_, realTimeNow());
+    if (wake <= now)
+        return 0;
+    return static_cast<std::uint64_t>(std::ceil(double(wake - now) / options_.timeScale));
 }
 
 void CardModel::advanceTo(std::uint64_t t)

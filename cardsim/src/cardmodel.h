@@ -45,6 +45,8 @@ public:
     std::uint8_t chipRegister(std::uint8_t r) const { return chip_.peek(r); }
     std::uint16_t chipOwnAddress() const { return chip_.ownAddress(); }
     std::uint64_t nowUs() const { return nowUs_; }
+    // See SimCard::systemUsUntilNextChange.
+    std::uint64_t systemUsUntilNextChange(bool fields) const;
     std::size_t fieldsBuffered() const { return buffer_.size(); }
     std::vector<BusFrame> busLog() const;
     void clearBusLog();

@@ -7,8 +7,11 @@
 #include "platform/cardbackends.h"
 #include "platform/device.h"
 #include "platform/ports.h"
+#include "platform/threadqueue.h"
 
 // Standard library
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -19,6 +22,10 @@ namespace {
 std::shared_ptr<SimCard> activeSim;
 // The simulated card's port access; installed in the platform layer while the card is open.
 std::unique_ptr<platform::PortIo> simPorts;
+// The thread in the card's wait for its next field, 0 when none.
+std::atomic<platform::ThreadId> waitingThread{0};
+// The Linux timer slack: a sleep is that much longer than asked for.
+constexpr std::uint64_t kShortestSleepUs = 50;
 
 bool CreateSimCard(std::string &error, platform::CardClock &clock)
 {
@@ -39,6 +46,26 @@ bool CreateSimCard(std::string &error, platform::CardClock &clock)
         // runs `timeScale` times as fast as the system's clock.
         clock.cardMsPerSystemMs =
             options.clock == ClockMode::Deterministic ? 0.0 : options.timeScale;
+    }
+    // The real-time bus knows when its next field comes, so the worker sleeps until then; the
+    // other clocks move only as the card is read and keep the worker's own rests.
+    if (options.clock == ClockMode::RealTime) {
+        SimCard *sim = activeSim.get();
+        sim->setScheduleChanged([] {
+            if (const platform::ThreadId waiting = waitingThread.load())
+                platform::WakeThread(waiting);
+        });
+        clock.waitForField = [sim](const platform::CardWaitRequest &request) {
+            // Noted first: a test hook that changes the schedule from now on wakes this wait.
+            waitingThread.store(platform::CurrentThreadId());
+            const std::uint64_t untilUs = sim->systemUsUntilNextChange(request.fields);
+            // A sleep shorter than the system's timer slack costs more than it saves.
+            if (untilUs >= kShortestSleepUs)
+                platform::WaitForThreadMessage(
+                    request.firstMessage, request.lastMessage,
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(untilUs, request.limitUs)));
+            waitingThread.store(0);
+        };
     }
     return true;
 }

@@ -148,6 +148,29 @@ std::uint64_t SimCard::simulatedTimeUs()
     return model_->nowUs();
 }
 
+std::uint64_t SimCard::systemUsUntilNextChange(bool fields)
+{
+    std::lock_guard lock(lock_);
+    return model_->systemUsUntilNextChange(fields);
+}
+
+void SimCard::setScheduleChanged(std::function<void()> changed)
+{
+    std::lock_guard lock(lock_);
+    scheduleChanged_ = std::move(changed);
+}
+
+void SimCard::scheduleChanged()
+{
+    std::function<void()> changed;
+    {
+        std::lock_guard lock(lock_);
+        changed = scheduleChanged_;
+    }
+    if (changed)
+        changed();
+}
+
 std::size_t SimCard::fieldsBuffered()
 {
     std::lock_guard lock(lock_);
@@ -168,27 +191,41 @@ void SimCard::clearBusLog()
 
 void SimCard::advanceUs(std::uint64_t us)
 {
-    std::lock_guard lock(lock_);
-    model_->advanceBy(us);
+    {
+        std::lock_guard lock(lock_);
+        model_->advanceBy(us);
+    }
+    scheduleChanged();
 }
 
 void SimCard::injectFrameToCard(std::uint64_t atUs, std::uint16_t from, std::uint8_t control,
                                 const std::vector<std::uint8_t> &data, bool broadcast)
 {
-    std::lock_guard lock(lock_);
-    model_->injectFrameToCard(atUs, from, control, data, broadcast);
+    {
+        std::lock_guard lock(lock_);
+        model_->injectFrameToCard(atUs, from, control, data, broadcast);
+    }
+    scheduleChanged();
 }
 
 std::uint64_t SimCard::injectChipFault(std::uint64_t atUs, std::uint8_t code)
 {
-    std::lock_guard lock(lock_);
-    return model_->injectChipFault(atUs, code);
+    std::uint64_t due = 0;
+    {
+        std::lock_guard lock(lock_);
+        due = model_->injectChipFault(atUs, code);
+    }
+    scheduleChanged();
+    return due;
 }
 
 void SimCard::setTriggerInput(unsigned input, bool level)
 {
-    std::lock_guard lock(lock_);
-    model_->setTriggerInput(input, level);
+    {
+        std::lock_guard lock(lock_);
+        model_->setTriggerInput(input, level);
+    }
+    scheduleChanged();
 }
 
 }  // namespace cardsim

@@ -24,6 +24,7 @@ constexpr int kInData = 7;
 
 constexpr unsigned kFieldsBetweenClockReads = 64;
 
+
 struct Assembly {
     int fieldCount = 0;
     int dataIndex = 0;
@@ -235,7 +236,8 @@ int AssembleFrame(FrameRecord &record, HeldField &held)
         if (fieldWaiting && ++fieldsSinceClock < kFieldsBetweenClockReads)
             continue;
         fieldsSinceClock = 0;
-        if (CardTickCount() - start > kCardTimeoutMs) {
+        const std::uint32_t passed = CardTickCount() - start;
+        if (passed > kCardTimeoutMs) {
             if (assembly.fieldCount == kSlaveNotAcknowledged && assembly.nakSlave) {
                 record.dataCount = EntriesHeld(assembly);
                 return kAssembled;
@@ -243,10 +245,16 @@ int AssembleFrame(FrameRecord &record, HeldField &held)
             return kAssemblyFailed;
         }
         // The rest of the frame is still on the bus: its next field takes a few hundred
-        // microseconds at the least, and the buffer keeps every field meanwhile.
+        // microseconds at the least, and the buffer keeps every field meanwhile. A card that
+        // says when its next field comes is waited for until then (or the time-out), without
+        // waking for commands, which wait for the end of the frame.
         if (!fieldWaiting) {
-            if (const std::uint32_t restUs = CardRestUs(kCardRestMs))
+            if (CardWaitsForFields()) {
+                if (const std::uint32_t limitUs = CardRestUs(kCardTimeoutMs + 1 - passed))
+                    WaitForCard({.limitUs = limitUs});
+            } else if (const std::uint32_t restUs = CardRestUs(kCardRestMs)) {
                 platform::SleepUs(restUs);
+            }
         }
     }
 }

@@ -84,14 +84,14 @@ bool InstallCard(std::string &error)
     if (card->install != nullptr && !card->install(error, clock))
         return false;
     installed = card;
-    SetCardClock(std::move(clock.nowMs), clock.cardMsPerSystemMs);
+    SetCardClock(std::move(clock));
     platform::SetSystemVersionForAccess(card->access == platform::CardAccess::Ports);
     return true;
 }
 
 void RemoveCard()
 {
-    SetCardClock({}, 1.0);
+    SetCardClock({});
     if (installed != nullptr && installed->remove != nullptr)
         installed->remove();
     installed = nullptr;

@@ -23,6 +23,7 @@ std::uint16_t portBase = 0;
 platform::PortIo *directPorts = nullptr;
 std::function<std::uint32_t()> cardClock;
 double cardMsPerSystemMs = 1.0;
+platform::CardWait cardWait;
 
 }  // namespace
 
@@ -113,10 +114,22 @@ std::uint32_t CardTickCount()
     return cardClock ? cardClock() : platform::TickCount();
 }
 
-void SetCardClock(std::function<std::uint32_t()> clock, double rate)
+void SetCardClock(platform::CardClock clock)
 {
-    cardClock = std::move(clock);
-    cardMsPerSystemMs = cardClock ? rate : 1.0;
+    cardClock = std::move(clock.nowMs);
+    cardMsPerSystemMs = cardClock ? clock.cardMsPerSystemMs : 1.0;
+    cardWait = std::move(clock.waitForField);
+}
+
+bool CardWaitsForFields()
+{
+    return static_cast<bool>(cardWait);
+}
+
+void WaitForCard(const platform::CardWaitRequest &request)
+{
+    if (cardWait)
+        cardWait(request);
 }
 
 std::uint32_t CardRestUs(std::uint32_t cardMs)

@@ -7,6 +7,7 @@
 #pragma once
 
 // Platform
+#include "platform/cardbackends.h"
 #include "platform/device.h"
 
 // Standard library
@@ -40,10 +41,16 @@ void ClosePort();
 // unless the card in use keeps a time of its own. The simulated card does (its bus may run
 // only as the card is read), so intervals and time-outs agree with what its bus shows.
 std::uint32_t CardTickCount();
-// Installs the card's own clock; an empty function returns to the system's tick count.
-// `cardMsPerSystemMs` says how fast it runs against the system's clock; 0 for a clock that
-// moves only as the card is read. Only while no worker runs.
-void SetCardClock(std::function<std::uint32_t()> clock, double cardMsPerSystemMs);
+// Installs the card's own clock and its wait for its next field; an empty clock returns to
+// the system's tick count. `cardMsPerSystemMs` says how fast it runs against the system's
+// clock; 0 for a clock that moves only as the card is read. Only while no worker runs.
+void SetCardClock(platform::CardClock clock);
+// True when the card's back-end waits for the card's next field (platform::CardWait), so
+// that the worker sleeps until then instead of polling with rests.
+bool CardWaitsForFields();
+// The card's wait (only when CardWaitsForFields()): until the card may have something new,
+// a thread message in the request's range is queued, or its limit passed.
+void WaitForCard(const platform::CardWaitRequest &request);
 // How long the worker rests when the card has nothing for it, in the card's milliseconds.
 inline constexpr std::uint32_t kCardRestMs = 1;
 // How many microseconds of the system's clock `cardMs` of the card's clock take: how long

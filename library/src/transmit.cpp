@@ -8,6 +8,7 @@
 #include "framemarks.h"
 #include "macroring.h"
 #include "port.h"
+#include "restdecision.h"
 #include "workerstate.h"
 
 // Standard library
@@ -153,8 +154,7 @@ bool ChipEventPass(Worker &worker)
         if (ReadReceivedFrame(worker.receive.receivedFrame) != 0)
             return false;
         worker.receive.received = true;
-        worker.rest.lastChipFrame = CardTickCount();
-        worker.rest.chipFrameSeen = true;
+        NoteChipFrame(worker.rest, CardTickCount());
     } else if (rbfFull) {
         Notify(worker, BQ_NOTE_RECEIVE_FULL);
         RecoverCard(worker);
@@ -184,6 +184,14 @@ bool RepeatStep(Worker &worker)
     }
     worker.send.lastSend = now;
     return true;
+}
+
+std::uint32_t UntilRepetitionMs(const Worker &worker, std::uint32_t nowMs)
+{
+    const SendFrame &frame = worker.session.sendFrames[worker.send.sendIndex];
+    // RepeatStep sends once more than the interval has passed.
+    const std::uint32_t passed = nowMs - worker.send.lastSend;
+    return passed > frame.intervalMs ? 0 : frame.intervalMs - passed + 1;
 }
 
 bool HandleFrameStart(Worker &worker)

@@ -28,6 +28,8 @@ int ReadReceivedFrame(FrameRecord &frame);
 bool ChipEventPass(Worker &worker);
 // Step 7 of a pass (while sending). False: end with notification 3.
 bool RepeatStep(Worker &worker);
+// While sending: the card's milliseconds from `nowMs` until RepeatStep sends again.
+std::uint32_t UntilRepetitionMs(const Worker &worker, std::uint32_t nowMs);
 
 // Command handlers 8, 9, 10 and 13.
 bool HandleFrameStart(Worker &worker);

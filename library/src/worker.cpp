@@ -8,6 +8,7 @@
 #include "framemarks.h"
 #include "macroring.h"
 #include "port.h"
+#include "restdecision.h"
 #include "transmit.h"
 
 // Platform
@@ -30,12 +31,6 @@ constexpr std::uint32_t kFirstWorkerMessage = BQ_MSG_NOTIFY;
 constexpr std::uint32_t kLastWorkerMessage = BQ_MSG_WORKER_WAKE;
 constexpr std::uint32_t kPostRetryMs = 100;
 constexpr std::uint32_t kWorkerEndWaitMs = 1000;
-// About 50 ms without a field: the bus is between bursts.
-constexpr unsigned kQuietPassesBeforeLongRest = 50;
-constexpr std::uint32_t kCardLongRestMs = 2;
-// How long after a frame for this unit the chip is polled without rests: back-to-back frames
-// come a frame's time apart (2.2 ms of 2 bytes in mode 2), and the chip holds only one.
-constexpr std::uint32_t kChipBusyWindowMs = 100;
 
 // Index = command code; every code 1..14 has its handler.
 constexpr CommandHandler kHandlers[] = {
@@ -126,35 +121,37 @@ PassResult RunPass(Worker &worker)
 
 void RestAfterPass(Worker &worker)
 {
-    if (worker.rest.busyPass) {
-        worker.rest.quietPasses = 0;
-        return;
-    }
-    const bool macro = worker.session.macroMode.load(std::memory_order_relaxed) == 1;
-    if (!worker.capture.monitoring && !worker.send.sending && !macro) {
-        platform::WaitForThreadMessage(kFirstWorkerMessage, kLastWorkerMessage,
-                                       platform::kWaitWithoutLimit);
-        return;
-    }
-    // The card's field buffer holds more than a second of the fastest bus, so a rest of a
-    // millisecond or two loses nothing; repetitions are due on whole milliseconds and the chip
-    // holds one frame, so while sending or in macro mode the rest stays at one.
-    if (worker.rest.quietPasses < kQuietPassesBeforeLongRest)
-        ++worker.rest.quietPasses;
+    const std::uint32_t now = CardTickCount();
+    RestSituation situation;
+    situation.monitoring = worker.capture.monitoring;
+    situation.sending = worker.send.sending;
+    situation.macro = worker.session.macroMode.load(std::memory_order_relaxed) == 1;
+    situation.cardWaits = CardWaitsForFields();
+    if (situation.sending)
+        situation.untilRepetitionMs = UntilRepetitionMs(worker, now);
+    const RestPlan plan = DecideRest(worker.rest, situation, now);
     // Where the worker does not rest it goes straight on without yielding: on a crowded
     // processor a yield gives the rest of the time slice away, so the chip's one received
     // frame is overwritten, and a card whose time moves only as it is polled crawls.
-    const bool chipWatched = worker.send.sending || macro;
-    if (chipWatched && worker.rest.chipFrameSeen &&
-        CardTickCount() - worker.rest.lastChipFrame <= kChipBusyWindowMs)
+    switch (plan.kind) {
+    case RestKind::None:
         return;
-    const std::uint32_t restMs =
-        !chipWatched && worker.rest.quietPasses >= kQuietPassesBeforeLongRest ? kCardLongRestMs
-                                                                         : kCardRestMs;
-    const std::uint32_t restUs = CardRestUs(restMs);
-    if (restUs == 0)
+    case RestKind::UntilMessage:
+        platform::WaitForThreadMessage(kFirstWorkerMessage, kLastWorkerMessage,
+                                       platform::kWaitWithoutLimit);
         return;
-    platform::WaitForThreadMessage(kFirstWorkerMessage, kLastWorkerMessage, restUs);
+    case RestKind::ForCard:
+        if (const std::uint32_t limitUs = CardRestUs(plan.cardMs))
+            WaitForCard({.firstMessage = kFirstWorkerMessage,
+                         .lastMessage = kLastWorkerMessage,
+                         .limitUs = limitUs,
+                         .fields = situation.monitoring});
+        return;
+    case RestKind::Rest:
+        if (const std::uint32_t restUs = CardRestUs(plan.cardMs))
+            platform::WaitForThreadMessage(kFirstWorkerMessage, kLastWorkerMessage, restUs);
+        return;
+    }
 }
 
 void RunWorker(CardSession &session)

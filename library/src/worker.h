@@ -28,12 +28,14 @@ enum class PassResult {
 
 // One pass of the loop.
 PassResult RunPass(Worker &worker);
-// The end of a pass that found nothing to do: with nothing to watch (not monitoring, not
-// sending, not in macro mode) the worker sleeps until a thread message comes; otherwise it
-// rests one millisecond of the card's clock (two once the bus has been quiet for a while and
-// neither sending nor the macro engine waits on the chip), or until a thread message comes.
-// While frames for this unit keep coming the chip is polled without a rest: it holds one
-// received frame, and the next one may follow a frame's time later.
+// The end of a pass that found nothing to do, as DecideRest says: with nothing to watch (not
+// monitoring, not sending, not in macro mode) the worker sleeps until a thread message comes;
+// a card that says when its next field comes is waited for until then (or a repetition is
+// due, or a thread message comes); otherwise the worker rests one millisecond of the card's
+// clock (two once the bus has been quiet for a while and neither sending nor the macro engine
+// waits on the chip), or until a thread message comes. While frames for this unit follow each
+// other the chip is polled without a rest: it holds one received frame, and the next one may
+// follow a frame's time later.
 void RestAfterPass(Worker &worker);
 
 // The body of the worker thread of `session`.

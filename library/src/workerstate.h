@@ -60,6 +60,8 @@ struct RestState {
     // Card clock of the last frame the chip delivered for this unit.
     std::uint32_t lastChipFrame = 0;
     bool chipFrameSeen = false;
+    // That frame came within kChipBusyWindowMs of the one before it.
+    bool chipFramesFollow = false;
 };
 
 struct Worker {

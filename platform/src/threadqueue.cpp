@@ -33,6 +33,8 @@ struct MessageQueue {
     bool waiting = false;
     std::uint32_t waitFirst = 0;
     std::uint32_t waitLast = 0;
+    // WakeThread was called: the owner's next (or present) WaitForThreadMessage ends.
+    bool woken = false;
 };
 
 struct QueueRegistry {
@@ -220,18 +222,24 @@ ThreadId CurrentThreadId()
     return current.id;
 }
 
+namespace {
+
+std::shared_ptr<MessageQueue> QueueOf(ThreadId thread)
+{
+    QueueRegistry &registry = Queues();
+    std::lock_guard lock(registry.mutex);
+    const auto found = registry.byThread.find(thread);
+    return found == registry.byThread.end() ? nullptr : found->second;
+}
+
+}  // namespace
+
 bool PostThreadMessage(ThreadId thread, std::uint32_t message, std::uintptr_t wParam,
                        std::intptr_t lParam)
 {
-    std::shared_ptr<MessageQueue> queue;
-    {
-        QueueRegistry &registry = Queues();
-        std::lock_guard lock(registry.mutex);
-        const auto found = registry.byThread.find(thread);
-        if (found == registry.byThread.end())
-            return false;
-        queue = found->second;
-    }
+    const std::shared_ptr<MessageQueue> queue = QueueOf(thread);
+    if (!queue)
+        return false;
     const ThreadMessage posted{message, wParam, lParam};
     bool wake = false;
     {
@@ -278,20 +286,39 @@ bool WaitForThreadMessage(std::uint32_t first, std::uint32_t last, std::uint32_t
         return std::any_of(queue.messages.begin(), queue.messages.end(),
                            [&](const ThreadMessage &m) { return InRange(m, first, last); });
     };
-    if (queued())
-        return true;
-    if (timeoutUs == 0)
-        return false;
+    const auto ended = [&] { return queue.woken || queued(); };
+    if (ended() || timeoutUs == 0) {
+        queue.woken = false;
+        return queued();
+    }
     queue.waitFirst = first;
     queue.waitLast = last;
     queue.waiting = true;
-    bool found = true;
     if (timeoutUs == kWaitWithoutLimit)
-        queue.arrived.wait(lock, queued);
+        queue.arrived.wait(lock, ended);
     else
-        found = queue.arrived.wait_for(lock, std::chrono::microseconds(timeoutUs), queued);
+        queue.arrived.wait_for(lock, std::chrono::microseconds(timeoutUs), ended);
     queue.waiting = false;
-    return found;
+    queue.woken = false;
+    return queued();
+}
+
+bool WakeThread(ThreadId thread)
+{
+    const std::shared_ptr<MessageQueue> queue = QueueOf(thread);
+    if (!queue)
+        return false;
+    bool wake = false;
+    {
+        std::lock_guard lock(queue->mutex);
+        if (queue->closed)
+            return false;
+        queue->woken = true;
+        wake = queue->waiting;
+    }
+    if (wake)
+        queue->arrived.notify_all();
+    return true;
 }
 
 }  // namespace platform

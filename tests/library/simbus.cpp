@@ -16,7 +16,8 @@
 
 namespace brondeltest {
 
-SimBus::SimBus(const std::string &scenario, bool ports, std::int32_t mode)
+SimBus::SimBus(const std::string &scenario, bool ports, std::int32_t mode, const char *clock)
+    : clock_env_("BRONDEL_SIM_CLOCK", clock)
 {
     card_env_ = std::make_unique<ScopedEnv>("BRONDEL_CARD", ports ? "sim-ports" : "sim");
     if (!scenario.empty()) {

@@ -1,4 +1,4 @@
-// The library opened on the deterministic simulated card with a scenario of the test's own,
+// The library opened on the simulated card (deterministic unless told otherwise) with a scenario of the test's own,
 // and the notifications it sends, taken one BQ_RecvFrom per window message.
 #pragma once
 
@@ -21,8 +21,10 @@ namespace brondeltest {
 class SimBus {
 public:
     // Opens the card on the simulated bus of `scenario` (text; empty = the built-in default)
-    // behind the driver path, or behind direct ports with `ports`.
-    explicit SimBus(const std::string &scenario, bool ports = false, std::int32_t mode = 1);
+    // behind the driver path, or behind direct ports with `ports`, on the card's clock `clock`
+    // (BRONDEL_SIM_CLOCK).
+    explicit SimBus(const std::string &scenario, bool ports = false, std::int32_t mode = 1,
+                    const char *clock = "deterministic");
     ~SimBus();
     SimBus(const SimBus &) = delete;
     SimBus &operator=(const SimBus &) = delete;
@@ -50,7 +52,7 @@ private:
     std::string path_;
     std::unique_ptr<ScopedEnv> card_env_;
     std::unique_ptr<ScopedEnv> scenario_env_;
-    ScopedEnv clock_env_{"BRONDEL_SIM_CLOCK", "deterministic"};
+    ScopedEnv clock_env_;
     CountingWindow window_;
     CardSession *session_ = nullptr;
     int taken_ = 0;

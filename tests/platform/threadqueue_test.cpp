@@ -88,6 +88,43 @@ TEST(ThreadQueue, WaitForMessageWakesOnlyForItsRangeAndLeavesTheMessageQueued)
     EXPECT_EQ(taken.wParam, 5u);
 }
 
+// A wake from another thread ends a wait without a message, also one that had not begun
+// when the wake came; it ends that one wait only, and takes nothing from the queue.
+TEST(ThreadQueue, WakeThreadEndsOneWaitWithoutAMessage)
+{
+    std::atomic<int> step{0};
+    bool wokenFound = true, earlyFound = true, messageFound = false;
+    Thread thread;
+    ASSERT_TRUE(thread.start([&] {
+        wokenFound = platform::WaitForThreadMessage(1124, 1128, platform::kWaitWithoutLimit);
+        step = 1;
+        while (step.load() != 2)
+            platform::SleepMs(1);
+        // Woken before this wait began.
+        earlyFound = platform::WaitForThreadMessage(1124, 1128, platform::kWaitWithoutLimit);
+        step = 3;
+        messageFound = platform::WaitForThreadMessage(1124, 1128, platform::kWaitWithoutLimit);
+    }));
+    platform::SleepMs(20);
+    ASSERT_TRUE(platform::WakeThread(thread.id()));
+    for (int i = 0; i < 10000 && step.load() != 1; ++i)
+        platform::SleepMs(1);
+    ASSERT_EQ(step.load(), 1);
+    ASSERT_TRUE(platform::WakeThread(thread.id()));
+    step = 2;
+    for (int i = 0; i < 10000 && step.load() != 3; ++i)
+        platform::SleepMs(1);
+    ASSERT_EQ(step.load(), 3);
+    platform::SleepMs(50);
+    EXPECT_TRUE(thread.running()) << "one wake ends one wait";
+    ASSERT_TRUE(PostThreadMessage(thread.id(), 1126, 0, 0));
+    ASSERT_TRUE(thread.waitForEnd(10000));
+    EXPECT_FALSE(wokenFound);
+    EXPECT_FALSE(earlyFound);
+    EXPECT_TRUE(messageFound);
+    EXPECT_FALSE(platform::WakeThread(thread.id()));
+}
+
 TEST(ThreadQueue, PostingToAnEndedOrUnknownThreadFails)
 {
     Thread thread;

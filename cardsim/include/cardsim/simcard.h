@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,6 +132,17 @@ public:
     std::uint8_t chipRegister(std::uint8_t chipRegisterNumber);
     std::uint16_t chipOwnAddress();
     std::uint64_t simulatedTimeUs();
+    // How long, in microseconds of the system's clock, until the card may have something new
+    // for its reader: 0 while a field waits in the buffer (or it overflowed), when `fields`
+    // says the reader takes them; until the bus's next event otherwise (while a frame is on
+    // the bus, its end, when all its fields are there and the chip has it); UINT64_MAX when
+    // nothing is due. Meaningful on the real-time clock; 0 on the others, whose time moves
+    // only as the card is read.
+    std::uint64_t systemUsUntilNextChange(bool fields);
+    // Called, outside the card's lock, after a test hook changed the bus's schedule
+    // (injectFrameToCard, injectChipFault, setTriggerInput, advanceUs), so that a reader
+    // waiting for the schedule's next event looks again.
+    void setScheduleChanged(std::function<void()> changed);
     std::size_t fieldsBuffered();
     std::vector<BusFrame> busLog();  // the most recent frames, oldest first (bounded)
     void clearBusLog();
@@ -168,8 +180,11 @@ private:
     };
 
     explicit SimCard(std::unique_ptr<CardModel> model, std::uint16_t ioBase);
+    void scheduleChanged();
+
     ModelLock lock_;
     std::unique_ptr<CardModel> model_;
+    std::function<void()> scheduleChanged_;
     std::uint16_t ioBase_;
 };
 

@@ -29,11 +29,42 @@ namespace platform {
 // stands for the access follows from it.
 enum class CardAccess { Driver, Ports };
 
-// The millisecond clock of a card that keeps a time of its own: the library measures its
-// waits on the card and its send intervals with it, so that they agree with the card's bus.
+// What the card's worker waits for when it has nothing to do.
+struct CardWaitRequest {
+    // A thread message for the waiting thread in [firstMessage, lastMessage] ends the wait;
+    // an empty range (firstMessage greater than lastMessage) waits for the card alone.
+    std::uint32_t firstMessage = 1;
+    std::uint32_t lastMessage = 0;
+    // The longest wait, in microseconds of the system's clock.
+    std::uint32_t limitUs = 0;
+    // The worker reads the card's field buffer (it is monitoring): a field waiting there ends
+    // the wait. Otherwise only the chip's events matter (a frame for this unit).
+    bool fields = true;
+};
+
+// The card's worker's wait for the card, in place of a rest of fixed length: blocks the
+// calling thread (the worker) until the card may have something new for it (a field in its
+// buffer, a chip event), a thread message in the request's range is queued, or the limit
+// passed. It returns at once when there is something already, and may return early.
+//
+// The thread waits in platform::WaitForThreadMessage, so a command reaches it at once. A
+// back-end answers it from what it knows: the simulated bus from its schedule (it knows when
+// its next field comes); a card fed by a thread of its own (a live stream) notes the waiting
+// thread (platform::CurrentThreadId) before it looks at its buffer and waits, and the feeding
+// thread calls platform::WakeThread on that thread when it puts a field into the buffer (a
+// wake that comes before the wait began ends the wait at once, so none is lost). Whatever
+// changes the card's schedule from another thread wakes the waiting thread the same way.
+using CardWait = std::function<void(const CardWaitRequest &request)>;
+
+// The time of a card that keeps one: its millisecond clock, with which the library measures
+// its waits on the card and its send intervals, so that they agree with the card's bus, and
+// its wait for the card's next field.
 struct CardClock {
     std::function<std::uint32_t()> nowMs;  // empty: the system's tick count
     double cardMsPerSystemMs = 1.0;        // 0: the card's time moves only as it is read
+    // Empty: the worker polls the card with short rests (the real card's driver has no
+    // request that waits).
+    CardWait waitForField;
 };
 
 struct CardBackend {

@@ -57,5 +57,10 @@ inline constexpr std::uint32_t kWaitWithoutLimit = 0xFFFFFFFF;
 // `timeoutUs` microseconds (kWaitWithoutLimit: no limit), without taking it. True when one is
 // queued. A thread rests here without spinning, and a post wakes it at once.
 bool WaitForThreadMessage(std::uint32_t first, std::uint32_t last, std::uint32_t timeoutUs);
+// Ends the thread's wait in WaitForThreadMessage without a message, or, when it is not
+// waiting, its next such wait at once: for another thread that feeds what the waiting one
+// waits for (a card's fields arriving from a live stream). The wait then returns false unless
+// a message in its range is queued. False when the thread has no queue.
+bool WakeThread(ThreadId thread);
 
 }  // namespace platform
