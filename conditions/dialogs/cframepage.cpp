@@ -22,13 +22,13 @@ void CFramePage::LoadCondition(int index)
 {
     const FramePageControls c = logic_.loadCondition(index);
     (c.normal ? ui_->normalRadio : ui_->broadRadio)->setChecked(true);
-    ui_->masterEdit->setText(ToQt(c.master));
-    ui_->slaveEdit->setText(ToQt(c.slave));
-    ui_->controlEdit->setText(ToQt(c.control));
-    ui_->sizeEdit->setText(ToQt(c.size));
-    ui_->dataEdit->setText(ToQt(c.data));
-    ui_->intervalEdit->setText(ToQt(c.interval));
-    ui_->countEdit->setText(ToQt(c.count));
+    ShowText(ui_->masterEdit, c.master);
+    ShowText(ui_->slaveEdit, c.slave);
+    ShowText(ui_->controlEdit, c.control);
+    ShowText(ui_->sizeEdit, c.size);
+    ShowText(ui_->dataEdit, c.data);
+    ShowText(ui_->intervalEdit, c.interval);
+    ShowText(ui_->countEdit, c.count);
 }
 
 void CFramePage::StoreCondition()

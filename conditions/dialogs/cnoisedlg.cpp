@@ -21,13 +21,13 @@ CNoiseDlg::CNoiseDlg(NoiseSettings &settings, QWidget *parent)
     ui_->pointCombo->setInsertPolicy(QComboBox::NoInsert);
 
     const NoiseDialogControls c = NoiseControlsFromSettings(settings_);
-    ui_->broadcastEdit->setText(ToQt(c.broadcast));
-    ui_->masterEdit->setText(ToQt(c.master));
-    ui_->slaveEdit->setText(ToQt(c.slave));
-    ui_->controlEdit->setText(ToQt(c.control));
-    ui_->sizeEdit->setText(ToQt(c.size));
+    ShowText(ui_->broadcastEdit, c.broadcast);
+    ShowText(ui_->masterEdit, c.master);
+    ShowText(ui_->slaveEdit, c.slave);
+    ShowText(ui_->controlEdit, c.control);
+    ShowText(ui_->sizeEdit, c.size);
     for (std::size_t k = 0; k < data_.size(); ++k)
-        data_[k]->setText(ToQt(c.data[k]));
+        ShowText(data_[k], c.data[k]);
     ui_->pointCombo->setCurrentIndex(c.errorPoint);
     ApplyDialogFont(this);
     GiveInitialFocus(ui_->broadcastEdit);

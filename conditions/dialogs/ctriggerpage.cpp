@@ -25,11 +25,11 @@ void CTriggerPage::LoadCondition(int index)
                             : c.broadBits == BroadBitsChoice::Normal   ? ui_->normalRadio
                                                                        : ui_->nonRadio;
     broadBits->setChecked(true);
-    ui_->masterEdit->setText(ToQt(c.master));
-    ui_->slaveEdit->setText(ToQt(c.slave));
-    ui_->controlEdit->setText(ToQt(c.control));
-    ui_->sizeEdit->setText(ToQt(c.size));
-    ui_->dataEdit->setText(ToQt(c.data));
+    ShowText(ui_->masterEdit, c.master);
+    ShowText(ui_->slaveEdit, c.slave);
+    ShowText(ui_->controlEdit, c.control);
+    ShowText(ui_->sizeEdit, c.size);
+    ShowText(ui_->dataEdit, c.data);
     ui_->masterParity->setChecked(c.masterParity);
     ui_->slaveAck->setChecked(c.slaveAck);
     ui_->slaveParity->setChecked(c.slaveParity);

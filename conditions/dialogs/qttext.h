@@ -15,6 +15,14 @@ inline QString ToQt(const std::string &text)
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
+// Fills `edit` with `text` showing its start: a box narrower than a long text (the data
+// bytes) would otherwise open scrolled to the end, where setText leaves the cursor.
+inline void ShowText(QLineEdit *edit, const std::string &text)
+{
+    edit->setText(ToQt(text));
+    edit->setCursorPosition(0);
+}
+
 inline std::string FromEdit(const QLineEdit *edit)
 {
     return edit->text().toLatin1().toStdString();

@@ -196,6 +196,28 @@ TEST_F(ConditionEditorsGui, TriggerDataBoxTakes256BytesWhateverItsHintSays)
     EXPECT_EQ(tables.triggers[0].frame.data[255], 0xA5);
 }
 
+TEST_F(ConditionEditorsGui, ALongDataBoxOpensShowingItsFirstBytes)
+{
+    for (int k = 0; k < 256; ++k) {
+        tables.triggers[0].frame.data[k] = std::uint8_t(k);
+        tables.triggers[0].frame.dataMark[k] = 'V';
+    }
+    tables.frames[0].frame.size = 200;
+    const auto startShown = [](QWidget *page, int id) {
+        QLineEdit *edit = On(page, id);
+        EXPECT_GT(edit->text().size(), 500) << "longer than the box";
+        EXPECT_EQ(edit->cursorPosition(), 0) << "the box is scrolled to the cursor";
+    };
+    work<CTriggerCondDlg>(command::TriggerButton, [&](CTriggerCondDlg &dialog) {
+        startShown(dialog.page(0), 1022);
+        Close(dialog, CloseBy::Escape);
+    });
+    work<CFrameCondDlg>(command::FrameButton, [&](CFrameCondDlg &dialog) {
+        startShown(dialog.page(0), 1030);
+        Close(dialog, CloseBy::Escape);
+    });
+}
+
 TEST_F(ConditionEditorsGui, CloseWhileMonitoringKeepsTheTableAndTellsTheUser)
 {
     state.Monitoring = true;
