@@ -4,6 +4,11 @@
 
 namespace velmora {
 
+std::string TraceMemorySizeRange()
+{
+    return "The trace memory size is 0 to " + std::to_string(ConfigSettings::kLargestSize) + " KBytes.";
+}
+
 bool OpenCard(const CardOpenRequest &request, TraceState &state, CardLink &card,
               MessageSink &messages, ProfileAccess &profile)
 {
@@ -13,7 +18,7 @@ bool OpenCard(const CardOpenRequest &request, TraceState &state, CardLink &card,
     state.TraceMode = s.TMode;
     state.CardMode = s.Mode;
     if (!ConfigSettings::isSizeAccepted(s.MaxSize)) {
-        messages.showMessage(MessageOwner::System, "Too Large Buffer Size!!");
+        messages.showMessageWithDetail(MessageOwner::System, kTooLargeBufferMessage, TraceMemorySizeRange());
         return true;
     }
     state.TraceCapacity = ConfigSettings::traceCapacity(s.MaxSize);

@@ -15,6 +15,10 @@
 namespace velmora {
 
 inline constexpr std::uint32_t kCardNotifyMessage = 1124;
+inline constexpr const char *kTooLargeBufferMessage = "Too Large Buffer Size!!";
+
+// What is said under "Too Large Buffer Size!!": the sizes the trace memory takes.
+std::string TraceMemorySizeRange();
 
 struct CardOpenRequest {
     bool dialogAccepted = false;

@@ -240,9 +240,17 @@ void CMainDlg::openCard()
     if (setup_.conditions)
         request.pushCardOpenConditions = [this] { setup_.conditions->cardOpened(card_); };
     const bool ioRow = IoAddressRowVisible(setup_.systemVersion);
-    request.dialogAccepted = setup_.runInitDialog
-        ? setup_.runInitDialog(this, request.settings, ioRow)
-        : RunInitDialog(this, request.settings, ioRow);
+    for (;;) {
+        request.dialogAccepted = setup_.runInitDialog
+            ? setup_.runInitDialog(this, request.settings, ioRow)
+            : RunInitDialog(this, request.settings, ioRow);
+        if (!request.dialogAccepted || ConfigSettings::isSizeAccepted(request.settings.MaxSize))
+            break;
+        // A size the trace memory cannot take: said with the sizes it takes, and the dialog
+        // opens again with what was typed, to be corrected (or cancelled).
+        setup_.messages->showMessageWithDetail(MessageOwner::System, kTooLargeBufferMessage,
+                                               TraceMemorySizeRange());
+    }
     initFailed_ = OpenCard(request, state_, card_, *setup_.messages, *setup_.profile);
     if (!initFailed_) {
         traceProfile_->open();

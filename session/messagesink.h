@@ -20,6 +20,12 @@ public:
     virtual ~MessageSink() = default;
     // Shows `text` with an OK button and returns when the user has closed it.
     virtual void showMessage(MessageOwner owner, const std::string &text) = 0;
+    // Shows `text` as showMessage does, with `detail` under it (what a value's range is, for
+    // a message that does not say it), so that `text` stays as it always read.
+    virtual void showMessageWithDetail(MessageOwner owner, const std::string &text, const std::string &detail)
+    {
+        showMessage(owner, detail.empty() ? text : text + "\n\n" + detail);
+    }
     // Asks `text` with Yes and No buttons; closing the box any other way answers No.
     virtual Answer askYesNo(MessageOwner owner, const std::string &text) = 0;
 };

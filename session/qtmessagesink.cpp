@@ -88,6 +88,15 @@ void QtMessageSink::showMessage(MessageOwner owner, const std::string &text)
     box.exec();
 }
 
+void QtMessageSink::showMessageWithDetail(MessageOwner owner, const std::string &text,
+                                          const std::string &detail)
+{
+    OwnedMessageBox box(Caption(owner), QString::fromStdString(text), QMessageBox::Ok,
+                        ownerWindow(owner));
+    box.setInformativeText(QString::fromStdString(detail));
+    box.exec();
+}
+
 MessageSink::Answer QtMessageSink::askYesNo(MessageOwner owner, const std::string &text)
 {
     OwnedMessageBox box(Caption(owner), QString::fromStdString(text),

@@ -22,6 +22,8 @@ public:
         macroWindow_ = macroWindow;
     }
     void showMessage(MessageOwner owner, const std::string &text) override;
+    // The detail as the box's informative text, under the message.
+    void showMessageWithDetail(MessageOwner owner, const std::string &text, const std::string &detail) override;
     Answer askYesNo(MessageOwner owner, const std::string &text) override;
 
 private:

@@ -37,6 +37,7 @@ using test::ProgramDriver;
 using test::ProgramGui;
 using test::StatesOf;
 using test::WaitFor;
+using test::WhenModal;
 
 TEST_F(ProgramGui, SetupOnAnEmptyProfileOpensTheSimulatedCardAndWritesTheProfile)
 {
@@ -136,6 +137,56 @@ TEST_F(ProgramGui, CancelledStartEndsOnTheTickWithoutMessageCardOrProfileChange)
     EXPECT_EQ(profileText(), before);
 }
 
+// A size the trace memory cannot take is said with the sizes it takes, and the dialog opens
+// again with the typed value to be corrected; cancelled then, the program ends untouched.
+TEST_F(ProgramGui, ATooLargeTraceMemoryIsSaidWithItsRangeAndCorrectedInTheDialog)
+{
+    const std::string before = "[Config]\r\nMaxSize=100\r\nIoAdr=260\r\n";
+    for (const bool correct : {true, false}) {
+        SCOPED_TRACE(correct);
+        writeProfile(before);
+        messages.shown.clear();
+        messages.details.clear();
+        int opened = 0;
+        std::string reopenedWith;
+        // The second opening of the dialog, armed while the message is open.
+        messages.whileOpen = [&](const std::string &) {
+            WhenModal<CInitDlg>([&](CInitDlg &dialog) {
+                ++opened;
+                reopenedWith = Control<QLineEdit>(&dialog, 1004)->text().toStdString();
+                if (correct) {
+                    Control<QLineEdit>(&dialog, 1004)->setText(QStringLiteral("30720"));
+                    Control<QPushButton>(&dialog, 1)->click();
+                } else {
+                    QTest::keyClick(&dialog, Qt::Key_Escape);
+                }
+            });
+        };
+        auto p = onLibrary();
+        InitEntry entry;
+        entry.texts = {{1004, "-1"}};
+        ASSERT_TRUE(p->start({"--card", "sim"}, entry));
+        ASSERT_TRUE(WaitFor([&] { return opened == 1; }));
+        ASSERT_EQ(messages.texts(), std::vector<std::string>{"Too Large Buffer Size!!"});
+        EXPECT_EQ(messages.shown[0].first, MessageOwner::System);
+        EXPECT_EQ(messages.details[0], "The trace memory size is 0 to 30720 KBytes.");
+        EXPECT_EQ(reopenedWith, "-1") << "what was typed, as the dialog shows a size";
+        EXPECT_EQ(p->main().InitFailed(), !correct);
+        EXPECT_EQ(p->main().card().isOpen(), correct);
+        ASSERT_TRUE(p->waitForStartupTick());
+        EXPECT_EQ(p->ended(), !correct);
+        if (correct)
+            EXPECT_EQ(ConfigSection(home.profilePath())["MaxSize"], "30720");
+        else
+            EXPECT_EQ(profileText(), before);
+        messages.whileOpen = nullptr;
+        if (correct) {
+            p->exit();
+            p->destroy();
+        }
+    }
+}
+
 TEST_F(ProgramGui, StartUpErrorsShowTheirMessageAndLeaveTheProfileAlone)
 {
     struct Case {
@@ -144,8 +195,6 @@ TEST_F(ProgramGui, StartUpErrorsShowTheirMessageAndLeaveTheProfileAlone)
         bool ioRowShown;
         const char *message;
     } cases[] = {
-        {{"--card", "sim"}, {{1004, "30721"}}, false, "Too Large Buffer Size!!"},
-        {{"--card", "sim"}, {{1004, "-1"}}, false, "Too Large Buffer Size!!"},
         // The simulated card answers at 260h only; elsewhere it is as absent as no card.
         {{"--card", "sim-ports"}, {{1007, "300"}}, true, "Korvex Initialize Error!!"},
     };

@@ -38,6 +38,8 @@ public:
 class RecordingSink : public MessageSink {
 public:
     std::vector<std::pair<MessageOwner, std::string>> shown;
+    // The detail under each message shown, empty for none (in the order of `shown`).
+    std::vector<std::string> details;
     // The Yes/No questions asked, and the answers given in turn (none left: No).
     std::vector<std::pair<MessageOwner, std::string>> asked;
     std::deque<Answer> answers;
@@ -46,7 +48,13 @@ public:
 
     void showMessage(MessageOwner owner, const std::string &text) override
     {
+        showMessageWithDetail(owner, text, "");
+    }
+    void showMessageWithDetail(MessageOwner owner, const std::string &text, const std::string &detail) override
+    {
         shown.emplace_back(owner, text);
+        details.resize(shown.size() - 1);
+        details.push_back(detail);
         if (whileOpen)
             whileOpen(text);
     }

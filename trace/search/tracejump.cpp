@@ -1,5 +1,8 @@
 #include "tracejump.h"
 
+// Standard library
+#include <algorithm>
+
 // Project
 #include "framefinder.h"
 #include "lenientnumber.h"
@@ -17,6 +20,27 @@ JumpTarget JumpTargetFromChecks(bool topChecked, bool lastChecked)
         return JumpTarget::Top;
     return lastChecked ? JumpTarget::Last : JumpTarget::Number;
 }
+
+namespace {
+
+// The lowest and the highest sequence number of the trace, in the decimal the list shows.
+std::string SequenceRangeText(const TraceRecordSource &trace)
+{
+    const int count = trace.recordCount();
+    if (count == 0)
+        return "The trace is empty.";
+    std::uint32_t lowest = trace.record(0).seq, highest = lowest;
+    for (int i = 1; i < count; ++i) {
+        lowest = std::min(lowest, trace.record(i).seq);
+        highest = std::max(highest, trace.record(i).seq);
+    }
+    if (lowest == highest)
+        return "The trace holds the sequence number " + std::to_string(lowest) + " only.";
+    return "The trace holds the sequence numbers " + std::to_string(lowest) + " to " +
+           std::to_string(highest) + ".";
+}
+
+}  // namespace
 
 JumpOutcome JumpInTrace(const TraceRecordSource &trace, JumpTarget target, std::uint32_t number)
 {
@@ -45,6 +69,7 @@ JumpOutcome JumpInTrace(const TraceRecordSource &trace, JumpTarget target, std::
             }
         }
         outcome.message = kInvalidNumberMessage;
+        outcome.detail = SequenceRangeText(trace);
         break;
     }
     return outcome;

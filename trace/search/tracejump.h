@@ -28,8 +28,11 @@ struct JumpOutcome {
     bool changeSelection = false;  // set the selection to selectIndex (-1 clears it)
     int selectIndex = -1;
     std::string message;           // empty, or the message to show
+    std::string detail;            // what to say under it: the numbers the trace holds
 };
 
+// Jump's outcome. A number no record carries gives "Invalid number!!" with the range of
+// sequence numbers the trace holds ("The trace holds the sequence numbers 1 to 300.").
 JumpOutcome JumpInTrace(const TraceRecordSource &trace, JumpTarget target, std::uint32_t number);
 
 }  // namespace velmora

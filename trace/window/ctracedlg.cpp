@@ -308,7 +308,7 @@ void CTraceDlg::jumpCommand()
     if (outcome.changeSelection)
         model_->setSelection(outcome.selectIndex);
     if (!outcome.message.empty())
-        links_.messages->showMessage(MessageOwner::TraceWindow, outcome.message);
+        links_.messages->showMessageWithDetail(MessageOwner::TraceWindow, outcome.message, outcome.detail);
 }
 
 void CTraceDlg::ClearRecords()

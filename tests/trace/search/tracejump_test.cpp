@@ -11,7 +11,7 @@ namespace {
 
 using namespace velmora;
 
-std::vector<FrameRecord> WithSequence(std::initializer_list<std::uint32_t> seqs)
+std::vector<FrameRecord> WithSequence(const std::vector<std::uint32_t> &seqs)
 {
     std::vector<FrameRecord> records;
     for (std::uint32_t seq : seqs) {
@@ -67,6 +67,26 @@ TEST(TraceJump, Targets)
         EXPECT_EQ(outcome.message, c.message) << c.what;
     }
     EXPECT_EQ(JumpInTrace(SpanRecordSource(records), JumpTarget::Number, ReadJumpNumber("0x1")).selectIndex, 2);
+}
+
+TEST(TraceJump, AnInvalidNumberSaysWhichNumbersTheTraceHolds)
+{
+    const struct {
+        std::vector<std::uint32_t> seqs;
+        const char *detail;
+    } cases[] = {
+        {{29999, 30000, 1, 2, 1}, "The trace holds the sequence numbers 1 to 30000."},
+        {{7}, "The trace holds the sequence number 7 only."},
+        {{}, "The trace is empty."},
+    };
+    for (const auto &c : cases) {
+        const std::vector<FrameRecord> records = WithSequence(c.seqs);
+        const JumpOutcome outcome = JumpInTrace(SpanRecordSource(records), JumpTarget::Number, 0);
+        EXPECT_EQ(outcome.message, "Invalid number!!");
+        EXPECT_EQ(outcome.detail, c.detail);
+    }
+    EXPECT_EQ(JumpInTrace(SpanRecordSource(WithSequence({1})), JumpTarget::Top, 0).detail, "")
+        << "only the number has a range to tell";
 }
 
 }  // namespace
