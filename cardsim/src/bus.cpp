@@ -10,7 +10,6 @@ namespace cardsim {
 
 namespace {
 
-constexpr std::size_t LogDepth = 4096;
 constexpr std::size_t MaxPendingPerUnit = 8;
 
 std::uint64_t Us(double ms) { return static_cast<std::uint64_t>(std::llround(ms * 1000.0)); }
@@ -36,7 +35,7 @@ Bus::Bus(Scenario scenario, CardModel &card)
         s.nextUs = Us(p.startMs);
         pulses_.push_back(s);
         if (!p.level)
-            inputs_ |= static_cast<std::uint8_t>(1u << (p.input - 1));  // rests high
+            trigger_.rest(p.input, true);  // rests high
     }
     recomputeNext();
 }
@@ -45,7 +44,7 @@ std::uint64_t Bus::currentFrameEndUs() const { return busy_ ? currentLog_.endUs 
 
 void Bus::cardStarted(std::uint64_t now)
 {
-    extLatched_ = false;
+    trigger_.clearEvent();
     if (!raw_.started) {
         raw_.started = true;
         raw_.dueUs = now;
@@ -59,22 +58,7 @@ void Bus::cardStarted(std::uint64_t now)
 void Bus::setTriggerInput(unsigned input, bool level, std::uint64_t now)
 {
     (void)now;
-    if (input >= 1 && input <= 8)
-        inputChanged(input, level);
-}
-
-void Bus::inputChanged(unsigned input, bool level)
-{
-    const std::uint8_t bit = static_cast<std::uint8_t>(1u << (input - 1));
-    const bool old = (inputs_ & bit) != 0;
-    inputs_ = level ? (inputs_ | bit) : (inputs_ & ~bit);
-    if (old == level)
-        return;
-    // An enabled input that moves to its trigger level is the external-trigger event.
-    const bool enabled = (trigger_ >> (8 + input - 1)) & 1;
-    const bool triggerLevel = (trigger_ >> (input - 1)) & 1;
-    if (enabled && level == triggerLevel && card_.running())
-        extLatched_ = true;
+    trigger_.inputChanged(input, level, card_.running());
 }
 
 void Bus::chipTransmit(const ChipTransmission &t, std::uint64_t now)
@@ -246,16 +230,16 @@ void Bus::runTriggers(std::uint64_t t)
     while (nextChange_ < scenario_.triggerChanges.size() &&
            Us(scenario_.triggerChanges[nextChange_].atMs) <= t) {
         const TriggerChange &c = scenario_.triggerChanges[nextChange_++];
-        inputChanged(c.input, c.level);
+        trigger_.inputChanged(c.input, c.level, card_.running());
     }
     for (auto &p : pulses_) {
         while (p.nextUs <= t) {
             if (!p.inPulse) {
-                inputChanged(p.def.input, p.def.level);
+                trigger_.inputChanged(p.def.input, p.def.level, card_.running());
                 p.inPulse = true;
                 p.nextUs += Us(p.def.widthMs);
             } else {
-                inputChanged(p.def.input, !p.def.level);
+                trigger_.inputChanged(p.def.input, !p.def.level, card_.running());
                 p.inPulse = false;
                 p.nextUs += Us(p.def.periodMs) - Us(p.def.widthMs);
             }
@@ -489,7 +473,7 @@ void Bus::buildFrame(const Pending &p, std::uint64_t t0)
     log.sentByCard = p.fromChip;
     log.acknowledged = outcome.acknowledged;
     log.disturbed = noiseAt >= 0;
-    addLog(log);
+    log_.add(log);
 }
 
 void Bus::deliverFields(std::uint64_t t)
@@ -507,10 +491,8 @@ void Bus::deliverFields(std::uint64_t t)
                 card_.recordField(Field{f.value, static_cast<std::uint16_t>(field::Start | field::Timing | field::Error), f.time});
             continue;
         }
-        if (isStart && extLatched_) {
+        if (isStart && trigger_.takeEvent())
             f.status |= field::ExtEvent;
-            extLatched_ = false;
-        }
         card_.recordField(f);
     }
 }
@@ -562,33 +544,6 @@ void Bus::queueReplies(const BusFrame &frame, std::uint64_t endUs)
         p.retriesLeft = scenario_.headerRetries;
         pending_.push_back(std::move(p));
     }
-}
-
-void Bus::addLog(const BusFrame &frame)
-{
-    if (log_.size() < LogDepth) {
-        log_.push_back(frame);
-        return;
-    }
-    // Full: the oldest entry is overwritten; copying into it reuses its data's storage.
-    log_[logOldest_] = frame;
-    logOldest_ = (logOldest_ + 1) % LogDepth;
-}
-
-std::vector<BusFrame> Bus::log() const
-{
-    std::vector<BusFrame> out;
-    out.reserve(log_.size());
-    const auto oldest = log_.begin() + static_cast<std::ptrdiff_t>(logOldest_);
-    out.insert(out.end(), oldest, log_.end());
-    out.insert(out.end(), log_.begin(), oldest);
-    return out;
-}
-
-void Bus::clearLog()
-{
-    log_.clear();
-    logOldest_ = 0;
 }
 
 }  // namespace cardsim

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <vector>
 
+#include "buslog.h"
+#include "cardbus.h"
 #include "cardsim/scenario.h"
 #include "cardsim/simcard.h"
 #include "chip72042.h"
+#include "externaltrigger.h"
 #include "fieldbuffer.h"
 #include "random.h"
 #include "wave/framebuilder.h"
@@ -20,40 +22,27 @@ namespace cardsim {
 
 class CardModel;
 
-class Bus {
+class Bus final : public CardBus {
 public:
-    static constexpr std::uint64_t Never = std::numeric_limits<std::uint64_t>::max();
-
     Bus(Scenario scenario, CardModel &card);
 
-    // Runs every bus event due at or before `t`.
-    void advanceTo(std::uint64_t t);
-    // The time of the next thing that happens on the bus or at the card; Never when none.
-    std::uint64_t nextEventUs() const { return nextEvent_; }
-    // The end of the frame on the bus now; Never when the bus is idle.
-    std::uint64_t currentFrameEndUs() const;
-    // When a reader of the card should look again: while a frame is on the bus its end, when
-    // all its fields are in the buffer (or an earlier event that is not one of its fields),
-    // else the next event; Never when none.
-    std::uint64_t nextWakeUs() const;
+    void advanceTo(std::uint64_t t) override;
+    std::uint64_t nextEventUs() const override { return nextEvent_; }
+    std::uint64_t currentFrameEndUs() const override;
+    std::uint64_t nextWakeUs() const override;
 
-    void cardStarted(std::uint64_t now);
-    void triggerRegisterChanged(std::uint16_t value) { trigger_ = value; }
-    void noisePointWritten(std::uint16_t point) { noiseArmed_ = point != 0; }
-    void setTriggerInput(unsigned input, bool level, std::uint64_t now);
-    void chipTransmit(const ChipTransmission &t, std::uint64_t now);
-    // The chip was set up again: its frame waiting for the bus is withdrawn, and the one on
-    // the bus (if any) ends without telling it.
-    void chipWithdraw();
+    void cardStarted(std::uint64_t now) override;
+    void triggerRegisterChanged(std::uint16_t value) override { trigger_.setRegister(value); }
+    void noisePointWritten(std::uint16_t point) override { noiseArmed_ = point != 0; }
+    void setTriggerInput(unsigned input, bool level, std::uint64_t now) override;
+    void chipTransmit(const ChipTransmission &t, std::uint64_t now) override;
+    void chipWithdraw() override;
     void inject(std::uint64_t atUs, std::uint16_t from, std::uint16_t to, bool broadcast,
-                std::uint8_t control, const std::vector<std::uint8_t> &data);
-    // A chip fault (receive stopped or receive buffer full, `code` as in a scenario's fault
-    // line) at `atUs`, or at once when that has passed.
-    void injectFault(std::uint64_t atUs, std::uint8_t code);
+                std::uint8_t control, const std::vector<std::uint8_t> &data) override;
+    void injectFault(std::uint64_t atUs, std::uint8_t code) override;
 
-    // The most recent frames, oldest first.
-    std::vector<BusFrame> log() const;
-    void clearLog();
+    std::vector<BusFrame> log() const override { return log_.frames(); }
+    void clearLog() override { log_.clear(); }
 
 private:
     struct Pending {
@@ -106,13 +95,11 @@ private:
     // to the last of them in one step, however many frames (a long held line) that passes over.
     void skipDroppedFrames(Generator &g, std::uint64_t t);
     void queueReplies(const BusFrame &frame, std::uint64_t endUs);
-    void inputChanged(unsigned input, bool level);
     std::vector<std::uint8_t> makeData(const std::vector<DataByte> &bytes);
     void fillData(std::vector<std::uint8_t> &out, const std::vector<DataByte> &bytes);
     bool unitAcknowledges(std::uint16_t to, bool broadcast) const;
     bool chipAddressed(std::uint16_t to, bool broadcast) const;
     int noiseField(const Pending &p);
-    void addLog(const BusFrame &frame);
 
     Scenario scenario_;
     CardModel &card_;
@@ -145,14 +132,9 @@ private:
     std::uint64_t heldUntilUs_ = 0;  // a held line (fault ... hold) lets no frame start before
 
     std::uint64_t nextEvent_ = Never;
-    std::uint16_t trigger_ = 0;
-    std::uint8_t inputs_ = 0;     // levels of inputs 1..8
-    bool extLatched_ = false;
+    ExternalTrigger trigger_;
     bool noiseArmed_ = false;
-    // The most recent frames (at most LogDepth) as a ring; once it is full, logOldest_ is the
-    // entry written next.
-    std::vector<BusFrame> log_;
-    std::size_t logOldest_ = 0;
+    BusLog log_;
 };
 
 }  // namespace cardsim

@@ -15,7 +15,7 @@
 
 namespace cardsim {
 
-class Bus;
+class CardBus;
 
 class CardModel {
 public:
@@ -76,7 +76,7 @@ private:
     std::uint64_t realTimeNow() const;
 
     SimOptions options_;
-    std::unique_ptr<Bus> bus_;
+    std::unique_ptr<CardBus> bus_;
     Chip72042 chip_;
     FieldBuffer buffer_;
     std::uint16_t mode_ = 0;
