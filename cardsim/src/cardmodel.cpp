@@ -10,15 +10,22 @@
 namespace cardsim {
 
 CardModel::CardModel(Scenario scenario, const SimOptions &options)
+    : CardModel(options, [&scenario, &options](CardModel &card) {
+          if (options.seed)
+              scenario.seed = *options.seed;
+          return std::make_unique<Bus>(std::move(scenario), card);
+      })
+{
+}
+
+CardModel::CardModel(const SimOptions &options, const BusMaker &makeBus)
     : options_(options), origin_(std::chrono::steady_clock::now())
 {
-    if (options_.seed)
-        scenario.seed = *options_.seed;
     if (options_.deterministicStepUs == 0)
         options_.deterministicStepUs = 1;
     if (!(options_.timeScale > 0))
         options_.timeScale = 1.0;
-    bus_ = std::make_unique<Bus>(std::move(scenario), *this);
+    bus_ = makeBus(*this);
     chip_.setTransmitRequest([this](const ChipTransmission &t) { bus_->chipTransmit(t, nowUs_); });
     chip_.setTransmitWithdraw([this] { bus_->chipWithdraw(); });
 }

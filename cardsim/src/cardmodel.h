@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,7 +20,12 @@ class CardBus;
 
 class CardModel {
 public:
+    using BusMaker = std::function<std::unique_ptr<CardBus>(CardModel &)>;
+
+    // On the scenario's simulated bus.
     CardModel(Scenario scenario, const SimOptions &options);
+    // On the bus `makeBus` makes for it.
+    CardModel(const SimOptions &options, const BusMaker &makeBus);
     ~CardModel();
 
     std::uint16_t read(std::uint16_t offset);
@@ -55,6 +61,7 @@ public:
                            const std::vector<std::uint8_t> &data, bool broadcast);
     std::uint64_t injectChipFault(std::uint64_t atUs, std::uint8_t code);
     void setTriggerInput(unsigned input, bool level);
+    CardBus &bus() { return *bus_; }
 
     // Card side of the bus (called by Bus).
     bool running() const { return (mode_ & 4) != 0; }

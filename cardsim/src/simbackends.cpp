@@ -27,15 +27,9 @@ std::atomic<platform::ThreadId> waitingThread{0};
 // The Linux timer slack: a sleep is that much longer than asked for.
 constexpr std::uint64_t kShortestSleepUs = 50;
 
-bool CreateSimCard(std::string &error, platform::CardClock &clock)
+// Makes the card active and gives the library its clock.
+void Activate(std::unique_ptr<SimCard> card, const SimOptions &options, platform::CardClock &clock)
 {
-    const SimOptions options = SimOptions::fromEnvironment();
-    std::string loadError;
-    std::unique_ptr<SimCard> card = SimCard::create(options, &loadError);
-    if (!card) {
-        error = loadError;
-        return false;
-    }
     activeSim = std::move(card);
     // The free-running clock jumps from frame to frame and would cut every wait on the card
     // short; there the system's tick count stays.
@@ -67,13 +61,23 @@ bool CreateSimCard(std::string &error, platform::CardClock &clock)
             waitingThread.store(0);
         };
     }
+}
+
+bool CreateSimCard(std::string &error, platform::CardClock &clock)
+{
+    const SimOptions options = SimOptions::fromEnvironment();
+    std::string loadError;
+    std::unique_ptr<SimCard> card = SimCard::create(options, &loadError);
+    if (!card) {
+        error = loadError;
+        return false;
+    }
+    Activate(std::move(card), options, clock);
     return true;
 }
 
-bool InstallBehindDriver(std::string &error, platform::CardClock &clock)
+void InstallDriverDevice()
 {
-    if (!CreateSimCard(error, clock))
-        return false;
     std::shared_ptr<SimCard> card = activeSim;
     platform::SetDeviceProvider(
         [card](const std::string &path) -> std::unique_ptr<platform::Device> {
@@ -81,6 +85,29 @@ bool InstallBehindDriver(std::string &error, platform::CardClock &clock)
                 return nullptr;
             return MakeDriverDevice(card);
         });
+}
+
+bool InstallBehindDriver(std::string &error, platform::CardClock &clock)
+{
+    if (!CreateSimCard(error, clock))
+        return false;
+    InstallDriverDevice();
+    return true;
+}
+
+// The logic card: the simulated card behind the driver path, on the waveform of
+// WaveOptions::fromEnvironment.
+bool InstallListening(std::string &error, platform::CardClock &clock)
+{
+    const SimOptions options = SimOptions::fromEnvironment();
+    WaveOptions wave;
+    if (!WaveOptions::fromEnvironment(wave, error))
+        return false;
+    std::unique_ptr<SimCard> card = SimCard::openListening(options, wave, &error);
+    if (!card)
+        return false;
+    Activate(std::move(card), options, clock);
+    InstallDriverDevice();
     return true;
 }
 
@@ -115,6 +142,11 @@ const platform::CardBackend kSimBackends[] = {
      .access = platform::CardAccess::Ports,
      .install = InstallBehindPorts,
      .remove = RemoveFromPorts},
+    {.name = "logic",
+     .access = platform::CardAccess::Driver,
+     .install = InstallListening,
+     .remove = RemoveFromDriver,
+     .sendRefusal = kListeningOnly},
 };
 
 const platform::CardBackendTable kSimBackendTable{kSimBackends};

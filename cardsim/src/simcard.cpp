@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "cardmodel.h"
+#include "wavebus.h"
+#include "wave/samplerate.h"
 
 namespace cardsim {
 
@@ -29,7 +31,11 @@ SimCard::SimCard(std::unique_ptr<CardModel> model, std::uint16_t ioBase)
 {
 }
 
-SimCard::~SimCard() = default;
+SimCard::~SimCard()
+{
+    // The model first: a waveform's reader calls back into this card until it is stopped.
+    model_.reset();
+}
 
 std::unique_ptr<SimCard> SimCard::create(const SimOptions &options, std::string *error)
 {
@@ -45,6 +51,46 @@ std::unique_ptr<SimCard> SimCard::create(const SimOptions &options, std::string 
     }
     return std::unique_ptr<SimCard>(
         new SimCard(std::make_unique<CardModel>(std::move(scenario), options), options.ioBase));
+}
+
+std::unique_ptr<SimCard> SimCard::createListening(const SimOptions &options,
+                                                  const WaveOptions &wave,
+                                                  std::unique_ptr<wave::EdgeSource> source,
+                                                  bool live, std::string *error)
+{
+    // In auto mode the rate must do for the slowest mode now, and for the one found later.
+    const int checkedMode = wave.mode == wave::kAutoMode ? 0 : wave.mode;
+    const std::string slow = wave::SampleRateProblem(source->sampleRateHz(), checkedMode);
+    if (!slow.empty()) {
+        if (error)
+            *error = (wave.source.path == "-" ? std::string("standard input") : wave.source.path) +
+                     ": " + slow;
+        return nullptr;
+    }
+    wave::DecoderOptions decoder;
+    decoder.mode = wave.mode;
+    decoder.polarity = wave.polarity;
+    decoder.glitchUs = wave.glitchUs;
+    const unsigned inputs =
+        wave.source.channels.empty() ? 0 : static_cast<unsigned>(wave.source.channels.size() - 1);
+    auto reader = std::make_unique<WaveReader>(std::move(source), decoder, inputs);
+    WaveBus::Delivery delivery = WaveBus::Delivery::InStep;
+    if (live)
+        delivery = WaveBus::Delivery::AsTheyCome;
+    else if (options.clock == ClockMode::RealTime)
+        delivery = WaveBus::Delivery::AtTheirTimes;
+    WaveBus *bus = nullptr;
+    auto model = std::make_unique<CardModel>(options, [&](CardModel &card) {
+        auto made = std::make_unique<WaveBus>(std::move(reader), delivery, card);
+        bus = made.get();
+        return made;
+    });
+    std::unique_ptr<SimCard> sim(new SimCard(std::move(model), options.ioBase));
+    // A reader of the card that waits for the next field looks again when the waveform gives
+    // new ones.
+    SimCard *self = sim.get();
+    bus->setNewEventsCall([self] { self->scheduleChanged(); });
+    return sim;
 }
 
 std::uint16_t SimCard::readRegister(std::uint16_t offset)
@@ -226,6 +272,21 @@ void SimCard::setTriggerInput(unsigned input, bool level)
         model_->setTriggerInput(input, level);
     }
     scheduleChanged();
+}
+
+std::optional<WaveReport> SimCard::waveReport()
+{
+    std::lock_guard lock(lock_);
+    if (auto *bus = dynamic_cast<WaveBus *>(&model_->bus()))
+        return bus->report();
+    return std::nullopt;
+}
+
+bool SimCard::waveFinished()
+{
+    std::lock_guard lock(lock_);
+    auto *bus = dynamic_cast<WaveBus *>(&model_->bus());
+    return bus != nullptr && bus->finished() && model_->fieldsBuffered() == 0;
 }
 
 }  // namespace cardsim

@@ -84,6 +84,7 @@ bool InstallCard(std::string &error)
     if (card->install != nullptr && !card->install(error, clock))
         return false;
     installed = card;
+    platform::SetInstalledCardBackend(card);
     SetCardClock(std::move(clock));
     platform::SetSystemVersionForAccess(card->access == platform::CardAccess::Ports);
     return true;
@@ -95,6 +96,7 @@ void RemoveCard()
     if (installed != nullptr && installed->remove != nullptr)
         installed->remove();
     installed = nullptr;
+    platform::SetInstalledCardBackend(nullptr);
 }
 
 }  // namespace brondel

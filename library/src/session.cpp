@@ -13,6 +13,7 @@
 #include "worker.h"
 
 // Platform
+#include "platform/cardbackends.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/threadqueue.h"
@@ -162,9 +163,24 @@ extern "C" int32_t BQ_ReInit(CardSession *session)
     return PostCode(session, BQ_CMD_REINIT);
 }
 
+namespace {
+
+// A card that only listens sends no frame and arms no noise: the request is refused (the
+// caller's error path shows why, from the back-end's sendRefusal).
+bool RefusedByCard(const char *what)
+{
+    const platform::CardBackend *card = platform::InstalledCardBackend();
+    if (card == nullptr || card->sendRefusal == nullptr)
+        return false;
+    platform::DebugOutput("%s: %s refused\n", card->sendRefusal, what);
+    return true;
+}
+
+}  // namespace
+
 extern "C" int32_t BQ_SetError(CardSession *session, const FrameRecord *record, int32_t immediate)
 {
-    if (record == nullptr)
+    if (record == nullptr || RefusedByCard("the noise frame"))
         return 0;
     const std::int32_t code = immediate == 1 ? BQ_CMD_SET_ERROR_ARM : BQ_CMD_SET_ERROR_VALUES;
     return PostCode(session, code, record, sizeof(FrameRecord));
@@ -187,7 +203,7 @@ extern "C" int32_t BQ_DisableTrigger(CardSession *session, int32_t input)
 
 extern "C" int32_t BQ_FrameStart(CardSession *session, int32_t index, int32_t once)
 {
-    if (index < 0 || index >= BQ_SEND_FRAMES)
+    if (index < 0 || index >= BQ_SEND_FRAMES || RefusedByCard("Frame Start"))
         return 0;
     return PostWords(session, BQ_CMD_FRAME_START, index, kFrameStartOnceOffset, once);
 }
@@ -199,7 +215,8 @@ extern "C" int32_t BQ_FrameStop(CardSession *session)
 
 extern "C" int32_t BQ_Send(CardSession *session, const FrameRecord *record)
 {
-    if (session == nullptr || record == nullptr || session->macroMode.load() != 1)
+    if (session == nullptr || record == nullptr || session->macroMode.load() != 1 ||
+        RefusedByCard("the macro's frame"))
         return 0;
     return PostCode(session, BQ_CMD_SEND, record, sizeof(FrameRecord));
 }

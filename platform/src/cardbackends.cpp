@@ -10,6 +10,7 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::vector<const CardBackend *> backends;
+    const CardBackend *installed = nullptr;
 };
 
 // Constructed on first use: tables register from the static initialisers of the programs
@@ -53,6 +54,20 @@ std::vector<const CardBackend *> CardBackends()
     Registry &registry = Backends();
     std::lock_guard lock(registry.mutex);
     return registry.backends;
+}
+
+const CardBackend *InstalledCardBackend()
+{
+    Registry &registry = Backends();
+    std::lock_guard lock(registry.mutex);
+    return registry.installed;
+}
+
+void SetInstalledCardBackend(const CardBackend *backend)
+{
+    Registry &registry = Backends();
+    std::lock_guard lock(registry.mutex);
+    registry.installed = backend;
 }
 
 }  // namespace platform

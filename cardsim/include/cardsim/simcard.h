@@ -31,7 +31,10 @@
 #include <string>
 #include <vector>
 
+#include "wave/bitdecoder.h"
 #include "wave/cardfield.h"
+#include "wave/edges.h"
+#include "wave/polarity.h"
 
 namespace platform {
 class Device;
@@ -55,6 +58,37 @@ struct SimOptions {
     // Unset or unreadable values keep the defaults above.
     static SimOptions fromEnvironment();
 };
+
+// The waveform that a logic analyser recorded (or records now) of a real bus, in the place of
+// the scenario's bus: the "logic" card. The card then only listens.
+struct WaveOptions {
+    // The file ("-": standard input), its format, its channels (the bus line, then the
+    // external trigger inputs 1..8 in order) and the rate of raw samples.
+    wave::SourceOptions source;
+    int mode = wave::kAutoMode;  // 0, 1, 2, or wave::kAutoMode: found from the first frame
+    wave::Polarity polarity = wave::Polarity::Auto;
+    double glitchUs = wave::kDefaultGlitchUs;
+
+    // BRONDEL_WAVE (the file), BRONDEL_WAVE_FORMAT (vcd, sr, csv or binary), BRONDEL_WAVE_CHANNELS
+    // (comma-separated: the bus line's channel, then the trigger inputs'), BRONDEL_WAVE_RATE (of
+    // raw samples, Hz, with k, M or G), BRONDEL_WAVE_MODE (0, 1, 2 or auto), BRONDEL_WAVE_POLARITY
+    // (low, high or auto), BRONDEL_WAVE_GLITCH (microseconds). False with `error` saying which
+    // variable is wrong; BRONDEL_WAVE must be set.
+    static bool fromEnvironment(WaveOptions &out, std::string &error);
+};
+
+// What the logic card's waveform gave, and what the card refused to do on it.
+struct WaveReport {
+    wave::DecoderCounts counts;
+    int mode = wave::kAutoMode;  // the decoder's, once known
+    bool ended = false;          // the waveform has ended (or could not be read on)
+    std::string error;           // why it could not be read to its end; empty otherwise
+    std::uint64_t refusedTransmissions = 0;  // frames the chip was told to send
+    std::uint64_t refusedNoise = 0;          // times the noise generator was armed
+};
+
+// Why the logic card sends nothing and disturbs nothing.
+constexpr const char *kListeningOnly = "This source only listens";
 
 // Register offsets from the card's base.
 namespace reg {
@@ -110,6 +144,16 @@ class SimCard {
 public:
     // Loads the scenario; nullptr and *error = "FILE:LINE: what is wrong" on a bad file.
     static std::unique_ptr<SimCard> create(const SimOptions &options, std::string *error);
+    // The logic card: the bus is the waveform of `source` (opened from wave.source); its
+    // clock as `options` say, but a `live` stream delivers its fields as they come. Nullptr
+    // and *error when the waveform was sampled too slowly for its mode.
+    static std::unique_ptr<SimCard> createListening(const SimOptions &options,
+                                                    const WaveOptions &wave,
+                                                    std::unique_ptr<wave::EdgeSource> source,
+                                                    bool live, std::string *error);
+    // The same, opening wave.source: nullptr and *error when it cannot be read.
+    static std::unique_ptr<SimCard> openListening(const SimOptions &options,
+                                                  const WaveOptions &wave, std::string *error);
     ~SimCard();
     SimCard(const SimCard &) = delete;
     SimCard &operator=(const SimCard &) = delete;
@@ -159,6 +203,10 @@ public:
     std::uint64_t injectChipFault(std::uint64_t atUs, std::uint8_t code);
     // Sets an external trigger input (1..8) to a level now.
     void setTriggerInput(unsigned input, bool level);
+    // The logic card's report; nullopt on a simulated bus.
+    std::optional<WaveReport> waveReport();
+    // The logic card's waveform has ended and the card holds none of its fields any more.
+    bool waveFinished();
 
 private:
     // The lock around the model. The capture loop reads a register four times per field,

@@ -75,6 +75,10 @@ struct CardBackend {
     bool (*install)(std::string &error, CardClock &clock) = nullptr;
     // Takes the card away again and restores the seam; called once the card is closed.
     void (*remove)() = nullptr;
+    // A card that only listens (a recorded bus): why it sends no frame and arms no noise. The
+    // card library refuses those requests on it, and the programs show this text when they
+    // refuse them. Null for a card that sends.
+    const char *sendRefusal = nullptr;
 };
 
 // Adds `count` back-ends; a name registered before keeps its first entry. Tables are meant
@@ -84,6 +88,11 @@ void RegisterCardBackends(const CardBackend *table, std::size_t count);
 const CardBackend *FindCardBackend(std::string_view name);
 // The registered back-ends in the order they came.
 std::vector<const CardBackend *> CardBackends();
+
+// The back-end of the card that is installed now, or null: the card library sets it while it
+// opens a card and clears it when the card is closed.
+const CardBackend *InstalledCardBackend();
+void SetInstalledCardBackend(const CardBackend *backend);
 
 // Registers a table when constructed: one object at namespace scope beside the table.
 struct CardBackendTable {

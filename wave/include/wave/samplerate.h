@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace wave {
 
@@ -14,6 +15,10 @@ std::uint64_t MinimumSampleRateHz(int mode);
 // without a rate of its own, is not judged); otherwise the message for the user, saying the
 // rate that is needed: "sampled at 200 kHz, too slow for mode 2, which needs at least 1.34 MHz".
 std::string SampleRateProblem(std::uint64_t rateHz, int mode);
+
+// A rate as people and sigrok-cli write it: "4000000", "4m", "4M", "4 MHz", "250k", "1.5MHz"
+// (k, m or M, g or G; "Hz" may follow). 0 when `text` is no rate.
+std::uint64_t ParseSampleRate(std::string_view text);
 
 // A rate as people write it: "4 MHz", "1.5 MHz", "200 kHz", "3 Hz" (three significant digits
 // at most, never rounded down below the rate itself).
