@@ -89,10 +89,17 @@ int CAnalyzerApp::prepare(const std::vector<std::string> &args, std::string &err
         std::fprintf(stderr, "velmora: %s; the settings are neither read nor kept\n",
                      profile_->problem().c_str());
     conditions_ = std::make_unique<StoredConditions>(*profile_, ProgramDirectory());
-    const std::string remembered =
+    std::string remembered =
         profile_->readString(profilekey::config::Section, profilekey::config::Card, "");
+    // A waveform is chosen for one run: the logic card is never taken from the profile.
+    if (remembered == kLogicCard)
+        remembered.clear();
     card_ = ResolveCard(options_.card, remembered, DriverDevicePresent());
+    if (!CheckWaveChoice(options_.wave, card_, error))
+        return 2;
     ExportCardChoice(card_, options_.scenario);
+    if (options_.wave)
+        ExportWaveChoice(*options_.wave);
     if (!parts_.card) {
         library_ = loadCardLibrary(error);
         if (!library_)

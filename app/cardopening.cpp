@@ -1,6 +1,7 @@
 #include "cardopening.h"
 
 #include "profilekeys.h"
+#include "wavechoice.h"
 
 namespace velmora {
 
@@ -22,6 +23,8 @@ bool OpenCard(const CardOpenRequest &request, TraceState &state, CardLink &card,
         return true;
     }
     state.TraceCapacity = ConfigSettings::traceCapacity(s.MaxSize);
+    // A waveform without a mode of its own is read in the card's.
+    ExportWaveModeDefault(s.Mode);
     card.CardHandle = card.functions->Open(s.IoAdr, s.Mode, s.TMode, state.TraceCapacity,
                                            request.notifyWindow, kCardNotifyMessage);
     if (card.CardHandle == nullptr) {

@@ -11,7 +11,7 @@ namespace velmora {
 
 namespace {
 
-constexpr std::array<const char *, 4> kCards = {"sim", "sim-ports", "driver", "ports"};
+constexpr std::array<const char *, 5> kCards = {"sim", "sim-ports", "driver", "ports", kLogicCard};
 
 // Matches "--name VALUE" or "--name=VALUE" at args[i]; advances i past what it used.
 bool takeOption(const std::vector<std::string> &args, std::size_t &i, const std::string &name,
@@ -37,6 +37,30 @@ bool takeOption(const std::vector<std::string> &args, std::size_t &i, const std:
     return true;
 }
 
+// The logic card's options: "--wave FILE", "--wave-format vcd", ..., "--wave-mode auto".
+bool takeWaveOption(const std::vector<std::string> &args, std::size_t &i, ProgramOptions &out,
+                    std::string &error)
+{
+    for (const WaveOptionText &option : WaveOptionTexts()) {
+        std::optional<std::string> value;
+        if (!takeOption(args, i, option.name, value, error))
+            continue;
+        if (!out.wave)
+            out.wave.emplace();
+        return SetWaveOption(*out.wave, option.name, *value, error).value_or(false);
+    }
+    if (!error.empty())
+        return false;
+    std::optional<std::string> mode;
+    if (takeOption(args, i, "wave-mode", mode, error)) {
+        if (!out.wave)
+            out.wave.emplace();
+        out.wave->mode = *mode;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ParseProgramOptions(const std::vector<std::string> &args, ProgramOptions &out,
@@ -46,7 +70,7 @@ bool ParseProgramOptions(const std::vector<std::string> &args, ProgramOptions &o
         error.clear();
         if (takeOption(args, i, "card", out.card, error)) {
             if (!IsKnownCard(*out.card)) {
-                error = "--card: '" + *out.card + "' is not one of sim, sim-ports, driver, ports";
+                error = UnknownCardMessage(*out.card);
                 return false;
             }
             continue;
@@ -61,8 +85,13 @@ bool ParseProgramOptions(const std::vector<std::string> &args, ProgramOptions &o
             continue;
         if (!error.empty())
             return false;
+        if (takeWaveOption(args, i, out, error))
+            continue;
+        if (!error.empty())
+            return false;
         error = "unknown argument '" + args[i]
-            + "'; use --card sim|sim-ports|driver|ports, --scenario FILE and --names FILE";
+            + "'; use --card sim|sim-ports|driver|ports|logic, --scenario FILE, --names FILE and, "
+              "with the logic card, --wave FILE|- and the --wave-... options";
         return false;
     }
     return true;
@@ -84,6 +113,11 @@ bool IsSimulatedCard(const std::string &card)
 bool UsesDirectPorts(const std::string &card)
 {
     return card == "sim-ports" || card == "ports";
+}
+
+std::string UnknownCardMessage(const std::string &card)
+{
+    return "--card: '" + card + "' is not one of sim, sim-ports, driver, ports, logic";
 }
 
 std::string ResolveCard(const std::optional<std::string> &option,

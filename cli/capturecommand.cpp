@@ -3,15 +3,20 @@
 // Standard library
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
 // Card library
 #include "brondel.h"
 
+// Program logic
+#include "programoptions.h"
+
 #include "capturerecorder.h"
 #include "cardoptions.h"
 #include "cardrunner.h"
+#include "cardwaveforms.h"
 #include "commands.h"
 #include "monitoring.h"
 #include "namesoption.h"
@@ -41,6 +46,7 @@ struct CaptureSettings {
     std::optional<std::string> triggerFile;
     std::optional<NameTable> names;
     TerminalOutput terminal;
+    std::optional<std::string> waveOut;  // the simulated bus's own waveform
 };
 
 OptionParser CaptureParser()
@@ -64,6 +70,10 @@ OptionParser CaptureParser()
                      "log (.txt), CSV (.csv) or pcapng for Wireshark (.pcapng)"});
     for (OptionDefinition &option : TerminalOutputOptionDefinitions())
         specs.push_back(std::move(option));
+    specs.push_back({"wave-out", "FILE",
+                     "with a simulated card: write the simulated bus's own waveform to FILE\n"
+                     "(.vcd, .sr, .csv or .bin, by its extension), for a logic analyser's tools\n"
+                     "or --card logic"});
     specs.push_back(NamesOptionDefinition(
         "append the unit and command names of this names file (docs/names.md) to each\n"
         "frame on the terminal; with --fields or csv or json as the values master_name,\n"
@@ -72,7 +82,8 @@ OptionParser CaptureParser()
         "capture [--card CARD] [--scenario FILE] [--mode 0|1|2]\n"
         "                   [--io-address HEX] [--frames N] [--seconds S] [--interval]\n"
         "                   [--output FILE] [--conditions] [--triggers FILE.trd]\n"
-        "                   [--format text|csv|json] [--fields F1,F2,..] [--names FILE]",
+        "                   [--format text|csv|json] [--fields F1,F2,..] [--names FILE]\n"
+        "                   [--wave-out FILE] [--wave FILE|- [--wave-... options]]",
         "Opens the card, lets every frame pass, starts monitoring and prints one line per\n"
         "frame: sequence number (1 to 30000, then 1 again), time in µs (the card's timer,\n"
         "since the first frame), broadcast bit, master, slave, control, length and data,\n"
@@ -107,6 +118,13 @@ bool ReadCaptureSettings(const ParsedOptions &parsed, CaptureSettings &out, std:
         out.triggerFile = *triggers;
     if (!ReadTerminalOutput(parsed, out.terminal, error))
         return false;
+    if (const std::string *waveOut = parsed.value("wave-out")) {
+        if (!IsSimulatedCard(EffectiveCard(out.card))) {
+            error = "--wave-out writes the simulated bus's waveform: it needs --card sim or sim-ports";
+            return false;
+        }
+        out.waveOut = *waveOut;
+    }
     if (const std::string *output = parsed.value("output")) {
         if (parsed.has("format") || parsed.has("fields")) {
             error = "--format and --fields are for the terminal; --output writes the format of "
@@ -172,6 +190,8 @@ int RunCapture(const Arguments &args)
     }
     CaptureRecorder recorder(*sink, settings.timeMode, settings.frames);
 
+    if (settings.waveOut)
+        setenv("BRONDEL_WAVE_OUT", settings.waveOut->c_str(), 1);
     CardRunner runner(settings.card);
     if (!runner.open())
         return kExitCardFailure;
@@ -187,7 +207,10 @@ int RunCapture(const Arguments &args)
 
     int status = kExitOk;
     bool sessionOver = false;
-    HandleNotificationsUntil(runner, &recorder, deadline, [&](NotificationResult result) {
+    // A waveform file's capture is over at its end.
+    const auto handleUntil =
+        LogicCardOpen() ? HandleNotificationsUntilWaveformEnds : HandleNotificationsUntil;
+    handleUntil(runner, &recorder, deadline, [&](NotificationResult result) {
         switch (result) {
         case NotificationResult::Continue:
         case NotificationResult::SendingEnded:
@@ -210,6 +233,9 @@ int RunCapture(const Arguments &args)
     });
     if (!sessionOver)
         BQ_MonStop(runner.session());
+    PrintWaveReport("capture");
+    if (settings.waveOut && !FinishBusWaveform("capture", *settings.waveOut))
+        status = kExitFileFailure;
     runner.close();
     if (!sink->finish() && !sink->error().empty())
         status = kExitFileFailure;

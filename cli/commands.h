@@ -28,6 +28,7 @@ int RunConvert(const Arguments &args);
 int RunShow(const Arguments &args);
 int RunStats(const Arguments &args);
 int RunMacro(const Arguments &args);
+int RunWave(const Arguments &args);
 
 // Prints "velmora-cli COMMAND: MESSAGE" and a pointer to the help on standard error.
 int UsageError(const char *command, const std::string &message);

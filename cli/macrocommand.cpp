@@ -23,6 +23,7 @@
 
 #include "cardoptions.h"
 #include "cardrunner.h"
+#include "cardwaveforms.h"
 #include "commands.h"
 #include "macrooutput.h"
 #include "monitoring.h"
@@ -264,6 +265,7 @@ int RunMacro(const Arguments &args)
     if (!sessionOver)
         BQ_MacStop(session);
     StopEngine(engine);
+    PrintWaveReport("macro");
     runner.close();
     return status;
 }

@@ -34,6 +34,8 @@ constexpr const char *kHelp =
     "  stats     print the statistics of a trace file or of a capture: frames/s, bus\n"
     "            load and errors, in total and per master -> slave pair\n"
     "  macro     run a macro file (Lua, see docs/macros.md) against the card\n"
+    "  wave      write a trace file as the bus's waveform (.vcd, .sr, .csv, .bin) for\n"
+    "            a logic analyser's tools\n"
     "\n"
     "Times are in µs, the card's timer. \"velmora-cli COMMAND --help\" explains the\n"
     "options of a command; \"velmora-cli --version\" prints the version.\n";
@@ -60,7 +62,7 @@ constexpr Command kCommands[] = {
     {"info", velmora::cli::RunInfo},       {"capture", velmora::cli::RunCapture},
     {"send", velmora::cli::RunSend},       {"convert", velmora::cli::RunConvert},
     {"show", velmora::cli::RunShow},       {"macro", velmora::cli::RunMacro},
-    {"stats", velmora::cli::RunStats},
+    {"stats", velmora::cli::RunStats},     {"wave", velmora::cli::RunWave},
 };
 
 }  // namespace

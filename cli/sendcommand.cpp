@@ -16,6 +16,7 @@
 #include "conditionprofile.h"
 #include "cardoptions.h"
 #include "cardrunner.h"
+#include "cardwaveforms.h"
 #include "commands.h"
 #include "monitoring.h"
 #include "optionparser.h"
@@ -206,7 +207,10 @@ int RunSend(const Arguments &args)
                   BQ_FrameStart(session, 0, once) != 0;
     }
     if (!started) {
-        std::fprintf(stderr, "velmora-cli send: the card library refused Frame Start\n");
+        if (const char *refusal = CardSendRefusal())
+            std::fprintf(stderr, "velmora-cli send: %s\n", refusal);
+        else
+            std::fprintf(stderr, "velmora-cli send: the card library refused Frame Start\n");
         return kExitCardFailure;
     }
     if (settings.framesFile && settings.count == 0) {

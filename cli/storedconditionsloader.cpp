@@ -11,6 +11,9 @@
 #include "storedconditions.h"
 #include "zemtal.h"
 
+// Platform
+#include "platform/cardbackends.h"
+
 namespace velmora::cli {
 
 namespace {
@@ -63,6 +66,11 @@ void HandOverStoredConditions(CardSession *session, const std::optional<std::str
         conditions.readTriggersFrom(*triggerFile);
     conditions.cardOpened(card);
     conditions.startupLoad(card);
+    // The card library refuses the noise frame of a card that only listens; say so.
+    const platform::CardBackend *installed = platform::InstalledCardBackend();
+    if (installed != nullptr && installed->sendRefusal != nullptr && conditions.tables().noise.Point != 0)
+        std::fprintf(stderr, "velmora-cli: %s: the stored noise frame is left out\n",
+                     installed->sendRefusal);
 }
 
 }  // namespace velmora::cli

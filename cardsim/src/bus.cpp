@@ -16,11 +16,12 @@ std::uint64_t Us(double ms) { return static_cast<std::uint64_t>(std::llround(ms 
 
 }  // namespace
 
-Bus::Bus(Scenario scenario, CardModel &card)
+Bus::Bus(Scenario scenario, CardModel &card, std::unique_ptr<BusWaveOut> waveOut)
     : scenario_(std::move(scenario)),
       card_(card),
       random_(scenario_.seed),
-      builder_(wave::kModeTiming[scenario_.mode])
+      builder_(wave::kModeTiming[scenario_.mode]),
+      waveOut_(std::move(waveOut))
 {
     for (const auto &p : scenario_.periodic) {
         Generator g;
@@ -38,6 +39,13 @@ Bus::Bus(Scenario scenario, CardModel &card)
             trigger_.rest(p.input, true);  // rests high
     }
     recomputeNext();
+}
+
+Bus::~Bus() = default;
+
+bool Bus::finishWaveOut(std::uint64_t endUs, std::string &error)
+{
+    return !waveOut_ || waveOut_->finish(endUs, error);
 }
 
 std::uint64_t Bus::currentFrameEndUs() const { return busy_ ? currentLog_.endUs : Never; }
@@ -457,6 +465,8 @@ void Bus::buildFrame(const Pending &p, std::uint64_t t0)
     frame.size = p.data.size();
     frame.slaveAnswers = unitAcknowledges(p.to, p.broadcast) && !(p.fromChip && p.to == p.from);
     const wave::FrameOutcome outcome = builder_.build(frame, errors_, t0, fields_);
+    if (waveOut_)
+        waveOut_->frame(t0, fields_);
     retryAfter_ = outcome.retry && !p.fromChip && p.retriesLeft > 0;
     currentAcked_ = outcome.acknowledged;
     currentComplete_ = outcome.complete;

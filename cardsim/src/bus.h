@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "buslog.h"
+#include "buswaveout.h"
 #include "cardbus.h"
 #include "cardsim/scenario.h"
 #include "cardsim/simcard.h"
@@ -24,7 +27,9 @@ class CardModel;
 
 class Bus final : public CardBus {
 public:
-    Bus(Scenario scenario, CardModel &card);
+    // `waveOut` (may be null) gets every frame's bits.
+    Bus(Scenario scenario, CardModel &card, std::unique_ptr<BusWaveOut> waveOut = nullptr);
+    ~Bus() override;
 
     void advanceTo(std::uint64_t t) override;
     std::uint64_t nextEventUs() const override { return nextEvent_; }
@@ -43,6 +48,9 @@ public:
 
     std::vector<BusFrame> log() const override { return log_.frames(); }
     void clearLog() override { log_.clear(); }
+
+    // Ends the bus's waveform at `endUs` (see BusWaveOut::finish); true when there is none.
+    bool finishWaveOut(std::uint64_t endUs, std::string &error);
 
 private:
     struct Pending {
@@ -135,6 +143,7 @@ private:
     ExternalTrigger trigger_;
     bool noiseArmed_ = false;
     BusLog log_;
+    std::unique_ptr<BusWaveOut> waveOut_;
 };
 
 }  // namespace cardsim

@@ -9,11 +9,12 @@
 
 namespace cardsim {
 
-CardModel::CardModel(Scenario scenario, const SimOptions &options)
-    : CardModel(options, [&scenario, &options](CardModel &card) {
+CardModel::CardModel(Scenario scenario, const SimOptions &options,
+                     std::unique_ptr<BusWaveOut> waveOut)
+    : CardModel(options, [&scenario, &options, &waveOut](CardModel &card) {
           if (options.seed)
               scenario.seed = *options.seed;
-          return std::make_unique<Bus>(std::move(scenario), card);
+          return std::make_unique<Bus>(std::move(scenario), card, std::move(waveOut));
       })
 {
 }

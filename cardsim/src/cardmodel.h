@@ -16,14 +16,16 @@
 
 namespace cardsim {
 
+class BusWaveOut;
 class CardBus;
 
 class CardModel {
 public:
     using BusMaker = std::function<std::unique_ptr<CardBus>(CardModel &)>;
 
-    // On the scenario's simulated bus.
-    CardModel(Scenario scenario, const SimOptions &options);
+    // On the scenario's simulated bus; `waveOut` (may be null) gets the bus's waveform.
+    CardModel(Scenario scenario, const SimOptions &options,
+              std::unique_ptr<BusWaveOut> waveOut = nullptr);
     // On the bus `makeBus` makes for it.
     CardModel(const SimOptions &options, const BusMaker &makeBus);
     ~CardModel();

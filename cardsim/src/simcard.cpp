@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "bus.h"
 #include "cardmodel.h"
 #include "wavebus.h"
 #include "wave/samplerate.h"
@@ -49,8 +50,18 @@ std::unique_ptr<SimCard> SimCard::create(const SimOptions &options, std::string 
             *error = message;
         return nullptr;
     }
-    return std::unique_ptr<SimCard>(
-        new SimCard(std::make_unique<CardModel>(std::move(scenario), options), options.ioBase));
+    std::unique_ptr<BusWaveOut> waveOut;
+    if (!options.waveOutPath.empty()) {
+        waveOut = BusWaveOut::Create(options.waveOutPath, scenario.mode, message);
+        if (!waveOut) {
+            if (error)
+                *error = message;
+            return nullptr;
+        }
+    }
+    return std::unique_ptr<SimCard>(new SimCard(
+        std::make_unique<CardModel>(std::move(scenario), options, std::move(waveOut)),
+        options.ioBase));
 }
 
 std::unique_ptr<SimCard> SimCard::createListening(const SimOptions &options,
@@ -272,6 +283,13 @@ void SimCard::setTriggerInput(unsigned input, bool level)
         model_->setTriggerInput(input, level);
     }
     scheduleChanged();
+}
+
+bool SimCard::finishWaveOut(std::string &error)
+{
+    std::lock_guard lock(lock_);
+    auto *bus = dynamic_cast<Bus *>(&model_->bus());
+    return bus == nullptr || bus->finishWaveOut(model_->nowUs(), error);
 }
 
 std::optional<WaveReport> SimCard::waveReport()

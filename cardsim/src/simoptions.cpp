@@ -26,6 +26,8 @@ SimOptions SimOptions::fromEnvironment()
         if (end != s && scale > 0)
             o.timeScale = scale;
     }
+    if (const char *s = std::getenv("BRONDEL_WAVE_OUT"))
+        o.waveOutPath = s;
     if (const char *s = std::getenv("BRONDEL_SIM_SEED")) {
         char *end = nullptr;
         const unsigned long long seed = std::strtoull(s, &end, 0);

@@ -12,11 +12,6 @@ namespace cardsim {
 
 namespace {
 
-const char *Variable(const char *name)
-{
-    const char *value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : nullptr;
-}
 
 std::vector<std::string> SplitAtCommas(const std::string &text)
 {
@@ -35,6 +30,17 @@ std::vector<std::string> SplitAtCommas(const std::string &text)
 
 bool WaveOptions::fromEnvironment(WaveOptions &out, std::string &error)
 {
+    return fromVariables([](const char *name) { return std::getenv(name); }, out, error);
+}
+
+bool WaveOptions::fromVariables(const std::function<const char *(const char *name)> &variable,
+                                WaveOptions &out, std::string &error)
+{
+    // An empty variable counts as unset.
+    auto Variable = [&variable](const char *name) -> const char * {
+        const char *value = variable(name);
+        return value != nullptr && *value != '\0' ? value : nullptr;
+    };
     out = WaveOptions{};
     const char *path = Variable("BRONDEL_WAVE");
     if (path == nullptr) {

@@ -1,10 +1,14 @@
 #include "macrorun.h"
 
+// Platform
+#include "platform/cardbackends.h"
+
 // Standard library
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // Lua raises errors with longjmp: the functions the macro calls keep no object with a
 // destructor alive across a call that can raise (argument checks, pushes, calls).
@@ -325,9 +329,15 @@ int MacroRun::Send(lua_State *L)
         run.pause(L, wait);
     const bool sent = run.core_.send(frame) != 0;
     if (!sent) {
-        char text[96];
+        char text[128];
+        // A card that only listens says why it sends nothing.
+        const platform::CardBackend *card = platform::InstalledCardBackend();
+        const std::string why = !run.core_.hasCard() ? " (no card)"
+                                : card != nullptr && card->sendRefusal != nullptr
+                                    ? std::string(": ") + card->sendRefusal
+                                    : " (is the card in macro mode?)";
         std::snprintf(text, sizeof text, "send to %03X refused by the card library%s",
-                      frame.slave, run.core_.hasCard() ? " (is the card in macro mode?)" : " (no card)");
+                      frame.slave, why.c_str());
         run.emit(OSTRIK_OUTPUT_ERROR_7, text);
         CheckEnding(L);
     }

@@ -97,7 +97,7 @@ TEST(OptionValues, RefusalsNameTheOptionAndTheRange)
     EXPECT_EQ(error, "--mode: '3' is not a whole number from 0 to 2");
     CardOptions card;
     EXPECT_FALSE(ReadCardOptions(parsed, card, error));
-    EXPECT_EQ(error, "--card: 'simx' is not one of sim, sim-ports, driver, ports");
+    EXPECT_EQ(error, "--card: 'simx' is not one of sim, sim-ports, driver, ports, logic");
 }
 
 TEST(OptionValues, CardOptionsDefaultsAndValues)

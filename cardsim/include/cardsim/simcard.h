@@ -52,9 +52,12 @@ struct SimOptions {
     std::uint16_t ioBase = 0x260;      // the card answers only at this base (direct ports)
     std::optional<std::uint64_t> seed; // overrides the scenario's seed
     std::uint32_t deterministicStepUs = 10;  // simulated time per status read (deterministic)
+    // The simulated bus's own waveform goes to this file (.vcd, .sr, .csv, .bin); empty: none.
+    std::string waveOutPath;
 
     // BRONDEL_SCENARIO (path), BRONDEL_SIM_CLOCK = deterministic | realtime | free,
-    // BRONDEL_SIM_SCALE (number above 0), BRONDEL_SIM_SEED (decimal or 0x hex).
+    // BRONDEL_SIM_SCALE (number above 0), BRONDEL_SIM_SEED (decimal or 0x hex),
+    // BRONDEL_WAVE_OUT (path).
     // Unset or unreadable values keep the defaults above.
     static SimOptions fromEnvironment();
 };
@@ -75,6 +78,9 @@ struct WaveOptions {
     // (low, high or auto), BRONDEL_WAVE_GLITCH (microseconds). False with `error` saying which
     // variable is wrong; BRONDEL_WAVE must be set.
     static bool fromEnvironment(WaveOptions &out, std::string &error);
+    // The same from `variable`, which gives a variable's value or null when it is unset.
+    static bool fromVariables(const std::function<const char *(const char *name)> &variable,
+                              WaveOptions &out, std::string &error);
 };
 
 // What the logic card's waveform gave, and what the card refused to do on it.
@@ -203,6 +209,9 @@ public:
     std::uint64_t injectChipFault(std::uint64_t atUs, std::uint8_t code);
     // Sets an external trigger input (1..8) to a level now.
     void setTriggerInput(unsigned input, bool level);
+    // Ends the simulated bus's waveform (SimOptions::waveOutPath) now and gives its file its
+    // name; false with `error` when it could not be written. True when there is none.
+    bool finishWaveOut(std::string &error);
     // The logic card's report; nullopt on a simulated bus.
     std::optional<WaveReport> waveReport();
     // The logic card's waveform has ended and the card holds none of its fields any more.
