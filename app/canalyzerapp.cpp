@@ -154,6 +154,7 @@ std::unique_ptr<CMainDlg> CAnalyzerApp::createMainWindow()
     setup.engine = parts_.engine ? parts_.engine : engine_ ? &engine_->functions() : nullptr;
     setup.cardChoice = card_;
     setup.simulatedBus = IsSimulatedCard(card_);
+    setup.recordedBus = card_ == kLogicCard;
     setup.systemVersion = SystemVersionForCard(card_);
     setup.names = names_->empty() ? nullptr : names_.get();
     setup.namesMessage = namesMessage_;

@@ -3,6 +3,9 @@
 #include "profilekeys.h"
 #include "wavechoice.h"
 
+// Platform
+#include "platform/cardbackends.h"
+
 namespace velmora {
 
 std::string TraceMemorySizeRange()
@@ -31,6 +34,8 @@ bool OpenCard(const CardOpenRequest &request, TraceState &state, CardLink &card,
         messages.showMessage(MessageOwner::System, "Korvex Initialize Error!!");
         return true;
     }
+    const platform::CardBackend *backend = platform::InstalledCardBackend();
+    card.sendRefusal = backend != nullptr ? backend->sendRefusal : nullptr;
     if (request.pushCardOpenConditions)
         request.pushCardOpenConditions();
     s.write(profile);

@@ -105,7 +105,9 @@ void CMainDlg::buildWindow()
     // The bar keeps its template's size unless a button's caption needs more in this font.
     bar->setFixedSize(FitCaptionsToFont(bar), bar->height());
     setWindowTitle(QStringLiteral("Velmora")
-                   + (setup_.simulatedBus ? QStringLiteral(" (simulated bus)") : QString()));
+                   + (setup_.simulatedBus  ? QStringLiteral(" (simulated bus)")
+                      : setup_.recordedBus ? QStringLiteral(" (logic analyser)")
+                                           : QString()));
     setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
@@ -230,6 +232,7 @@ void CMainDlg::openCard()
     // The shared state starts afresh (the numbering restarts with each capture).
     initFailed_ = false;
     card_.CardHandle = nullptr;
+    card_.sendRefusal = nullptr;
     state_.FrameSending = false;
     state_.MacroExecuting = false;
 
@@ -552,6 +555,7 @@ void CMainDlg::shutdown()
     if (card_.CardHandle) {
         card_.functions->Close(card_.CardHandle);
         card_.CardHandle = nullptr;
+        card_.sendRefusal = nullptr;
     }
     port_.detach();
     if (!initFailed_ && setup_.conditions)

@@ -57,6 +57,7 @@ struct MainDlgSetup {
     const MacroEngineFunctions *engine = nullptr;  // none: no macro engine
     std::string cardChoice;                // remembered as "Config"/"Card" after the open
     bool simulatedBus = false;
+    bool recordedBus = false;  // the logic card: the bus as a logic analyser recorded it
     std::optional<ReportedSystemVersion> systemVersion;
     // Runs the initialization dialog; true on OK with the values read back.
     std::function<bool(QWidget *parent, ConfigSettings &settings, bool ioRowVisible)>

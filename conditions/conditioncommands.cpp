@@ -79,6 +79,10 @@ void ConditionEditing::eventActionEditorClosed(bool okId)
         return;
     if (CardOpen(links_))
         PushEventActionTable(*links_.card, links_.tables->actions);
+    // The Noise action arms a noise generator that a card that only listens has not got.
+    if (CardOpen(links_) && links_.card->sendRefusal != nullptr &&
+        links_.tables->actions[BQ_ACTION_NOISE].enable == 1)
+        show(links_.card->sendRefusal);
 }
 
 ExtTriggerSettings &ConditionEditing::openExtTrigger()
@@ -108,7 +112,10 @@ void ConditionEditing::noiseClosed(bool okId)
         return;
     if (links_.tables->noise.Point == 0)
         return;
-    if (CardOpen(links_))
+    // Kept for the next card; a card that only listens refuses the noise frame.
+    if (CardOpen(links_) && links_.card->sendRefusal != nullptr)
+        show(links_.card->sendRefusal);
+    else if (CardOpen(links_))
         PushNoiseFrame(*links_.card, links_.tables->noise);
     SaveNoiseSettings(*links_.profile, links_.tables->noise);
 }

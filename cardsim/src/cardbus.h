@@ -31,6 +31,8 @@ public:
     virtual std::uint64_t nextWakeUs() const = 0;
 
     virtual void cardStarted(std::uint64_t now) = 0;
+    // The running card's status was read at `now`: someone is looking at the card.
+    virtual void cardRead(std::uint64_t now) { (void)now; }
     virtual void triggerRegisterChanged(std::uint16_t value) = 0;
     virtual void noisePointWritten(std::uint16_t point) = 0;
     virtual void setTriggerInput(unsigned input, bool level, std::uint64_t now) = 0;

@@ -68,6 +68,8 @@ void CardModel::advanceTo(std::uint64_t t)
 
 void CardModel::onStatusRead()
 {
+    if (running())
+        bus_->cardRead(nowUs_);
     switch (options_.clock) {
     case ClockMode::Deterministic:
         advanceTo(nowUs_ + options_.deterministicStepUs);

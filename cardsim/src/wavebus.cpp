@@ -10,31 +10,44 @@ WaveBus::WaveBus(std::unique_ptr<WaveReader> reader, Delivery delivery, CardMode
 {
 }
 
+std::uint64_t WaveBus::dueUs(const WaveEvent &e) const
+{
+    if (delivery_ == Delivery::AsTheyCome)
+        return 0;
+    return originUs_ ? *originUs_ + e.atUs : Never;
+}
+
 std::uint64_t WaveBus::nextEventUs() const
 {
-    const WaveEvent *e = reader_->front(delivery_ == Delivery::InStep);
-    if (e == nullptr)
+    if (delivery_ != Delivery::AsTheyCome && !originUs_)
         return Never;
-    return delivery_ == Delivery::AsTheyCome ? 0 : e->atUs;
+    const WaveEvent *e = reader_->front(delivery_ == Delivery::InStep);
+    return e != nullptr ? dueUs(*e) : Never;
 }
 
 std::uint64_t WaveBus::nextWakeUs() const
 {
     const WaveEvent *e = reader_->front(false);
-    if (e == nullptr)
-        return Never;
-    return delivery_ == Delivery::AsTheyCome ? 0 : e->atUs;
+    return e != nullptr ? dueUs(*e) : Never;
 }
 
 void WaveBus::advanceTo(std::uint64_t t)
 {
+    if (delivery_ != Delivery::AsTheyCome && !originUs_)
+        return;
     for (;;) {
         const WaveEvent *e = reader_->front(delivery_ == Delivery::InStep);
-        if (e == nullptr || (delivery_ != Delivery::AsTheyCome && e->atUs > t))
+        if (e == nullptr || dueUs(*e) > t)
             return;
         deliver(*e);
         reader_->pop();
     }
+}
+
+void WaveBus::cardRead(std::uint64_t now)
+{
+    if (!originUs_)
+        originUs_ = now;
 }
 
 void WaveBus::deliver(const WaveEvent &e)

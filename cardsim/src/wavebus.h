@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "buslog.h"
@@ -42,6 +43,9 @@ public:
     void setNewEventsCall(std::function<void()> call) { reader_->setNewEventsCall(std::move(call)); }
 
     void cardStarted(std::uint64_t now) override;
+    // A recorded waveform begins when the running card is first read (monitoring starts, the
+    // chip is set up), not while nobody looks: its time 0 is then.
+    void cardRead(std::uint64_t now) override;
     void triggerRegisterChanged(std::uint16_t value) override { trigger_.setRegister(value); }
     void noisePointWritten(std::uint16_t point) override;
     void setTriggerInput(unsigned input, bool level, std::uint64_t now) override;
@@ -59,6 +63,8 @@ public:
     bool finished() { return reader_->finished(); }
 
 private:
+    // When `e` is due on the card's clock; Never before the waveform has begun.
+    std::uint64_t dueUs(const WaveEvent &e) const;
     void deliver(const WaveEvent &e);
     bool chipAddressed(const BusFrame &frame) const;
 
@@ -68,6 +74,8 @@ private:
     ExternalTrigger trigger_;
     DecodedFrames frames_;
     BusLog log_;
+    // The card's time at which the waveform's time 0 is, once the card was first read.
+    std::optional<std::uint64_t> originUs_;
     std::uint64_t refusedTransmissions_ = 0;
     std::uint64_t refusedNoise_ = 0;
 };

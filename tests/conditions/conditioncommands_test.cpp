@@ -115,6 +115,19 @@ TEST_F(ConditionCommandsTest, WhileMonitoringEveryOkIsRefusedAndTheEditsStayInTh
     EXPECT_EQ(tables.triggers[0].frame.masterMark, 'V');
 }
 
+TEST_F(ConditionCommandsTest, OnACardThatOnlyListensTheNoiseIsRefusedWithItsReason)
+{
+    card.sendRefusal = "This source only listens";
+    editing.openNoise().Point = 2;
+    editing.noiseClosed(true);
+    EXPECT_TRUE(fake.calls.empty()) << "no noise frame for the card";
+    EXPECT_FALSE(profile.values.empty()) << "the settings are kept for another card";
+    tables.actions[BQ_ACTION_NOISE].enable = 1;
+    editing.eventActionEditorClosed(true);
+    EXPECT_EQ(fake.calls, Numbered("SetEventAction", 5));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>(2, "This source only listens"));
+}
+
 TEST_F(ConditionCommandsTest, SendFramesStayWithTheCardWhileItSendsThem)
 {
     state.FrameSending = true;

@@ -154,6 +154,18 @@ TEST_F(TraceWindowLogicTest, FrameStartWhileAMacroRunsIsRefused)
     EXPECT_FALSE(logic.controls().frameStart);
 }
 
+TEST_F(TraceWindowLogicTest, FrameStartOnACardThatOnlyListensIsRefusedWithItsReason)
+{
+    link.sendRefusal = "This source only listens";
+    logic.initialise();
+    logic.frameStart(0, false);
+    EXPECT_EQ(sink.texts(), std::vector<std::string>{"This source only listens"});
+    EXPECT_EQ(sink.shown[0].first, MessageOwner::TraceWindow);
+    EXPECT_TRUE(card.calls.empty());
+    EXPECT_FALSE(state.FrameSending);
+    EXPECT_EQ(macro.executes, std::vector<bool>{});
+}
+
 TEST_F(TraceWindowLogicTest, SettingsAreRestoredAndSaved)
 {
     TraceChoices first = logic.initialise();

@@ -131,6 +131,10 @@ void TraceWindowLogic::frameStart(int index, bool continueChecked)
         messages_.showMessage(MessageOwner::TraceWindow, "Macro Executing!!");
         return;
     }
+    if (card_.sendRefusal != nullptr) {
+        messages_.showMessage(MessageOwner::TraceWindow, card_.sendRefusal);
+        return;
+    }
     controls_.frameStart = false;
     controls_.frameStop = true;
     if (card_.isOpen())
