@@ -32,11 +32,7 @@ SimCard::SimCard(std::unique_ptr<CardModel> model, std::uint16_t ioBase)
 {
 }
 
-SimCard::~SimCard()
-{
-    // The model first: a waveform's reader calls back into this card until it is stopped.
-    model_.reset();
-}
+SimCard::~SimCard() = default;
 
 std::unique_ptr<SimCard> SimCard::create(const SimOptions &options, std::string *error)
 {
@@ -90,18 +86,10 @@ std::unique_ptr<SimCard> SimCard::createListening(const SimOptions &options,
         delivery = WaveBus::Delivery::AsTheyCome;
     else if (options.clock == ClockMode::RealTime)
         delivery = WaveBus::Delivery::AtTheirTimes;
-    WaveBus *bus = nullptr;
     auto model = std::make_unique<CardModel>(options, [&](CardModel &card) {
-        auto made = std::make_unique<WaveBus>(std::move(reader), delivery, card);
-        bus = made.get();
-        return made;
+        return std::make_unique<WaveBus>(std::move(reader), delivery, card);
     });
-    std::unique_ptr<SimCard> sim(new SimCard(std::move(model), options.ioBase));
-    // A reader of the card that waits for the next field looks again when the waveform gives
-    // new ones.
-    SimCard *self = sim.get();
-    bus->setNewEventsCall([self] { self->scheduleChanged(); });
-    return sim;
+    return std::unique_ptr<SimCard>(new SimCard(std::move(model), options.ioBase));
 }
 
 std::uint16_t SimCard::readRegister(std::uint16_t offset)
@@ -214,6 +202,10 @@ std::uint64_t SimCard::systemUsUntilNextChange(bool fields)
 void SimCard::setScheduleChanged(std::function<void()> changed)
 {
     std::lock_guard lock(lock_);
+    // A waveform's reader calls it from its own thread as new fields come, without the lock
+    // (which a reader of the card may hold while it waits for them).
+    if (auto *bus = dynamic_cast<WaveBus *>(&model_->bus()))
+        bus->setNewEventsCall(changed);
     scheduleChanged_ = std::move(changed);
 }
 

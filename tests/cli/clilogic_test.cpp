@@ -75,7 +75,7 @@ void ExpectSameTrace(const std::vector<Line> &direct, const std::vector<Line> &l
 
 constexpr double kMode1BitUs = 41;
 
-TEST(LogicCard, TheSimulatedBusWaveformCapturedThroughTheLogicCardIsTheSameTrace)
+TEST(LogicCardCli, TheSimulatedBusWaveformCapturedThroughTheLogicCardIsTheSameTrace)
 {
     struct Case {
         const char *name;
@@ -103,7 +103,7 @@ TEST(LogicCard, TheSimulatedBusWaveformCapturedThroughTheLogicCardIsTheSameTrace
     }
 }
 
-TEST(LogicCard, ATraceWrittenAsAWaveformReadsBackAsTheSameTrace)
+TEST(LogicCardCli, ATraceWrittenAsAWaveformReadsBackAsTheSameTrace)
 {
     TempDir dir;
     const std::string trace = dir.file("trace.ie2");
@@ -157,7 +157,7 @@ const char kVcdHeader[] =
     "$end\n$timescale 1 ns $end\n$scope module velmora $end\n$var wire 1 ! D0 $end\n"
     "$upscope $end\n$enddefinitions $end\n#0\n0!\n";
 
-TEST(LogicCard, AVcdStreamInAPipeReachesTheCaptureFrameByFrame)
+TEST(LogicCardCli, AVcdStreamInAPipeReachesTheCaptureFrameByFrame)
 {
     TempDir dir;
     const std::string fifo = dir.file("stream");
@@ -206,7 +206,7 @@ TEST(LogicCard, AVcdStreamInAPipeReachesTheCaptureFrameByFrame)
     EXPECT_EQ(std::stoul(all.back().substr(6, 10)) - first, 200'000u);
 }
 
-TEST(LogicCard, ItOnlyListens)
+TEST(LogicCardCli, ItOnlyListens)
 {
     TempDir dir;
     const std::string wave = dir.file("bus.vcd");
@@ -217,7 +217,7 @@ TEST(LogicCard, ItOnlyListens)
     EXPECT_EQ(send.err, "velmora-cli send: This source only listens\n");
 }
 
-TEST(LogicCard, WrongOptionsAndBadWaveformsAreSaid)
+TEST(LogicCardCli, WrongOptionsAndBadWaveformsAreSaid)
 {
     TempDir dir;
     const std::string noise = dir.file("noise.csv");

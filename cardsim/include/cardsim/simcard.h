@@ -190,8 +190,9 @@ public:
     // only as the card is read.
     std::uint64_t systemUsUntilNextChange(bool fields);
     // Called, outside the card's lock, after a test hook changed the bus's schedule
-    // (injectFrameToCard, injectChipFault, setTriggerInput, advanceUs), so that a reader
-    // waiting for the schedule's next event looks again.
+    // (injectFrameToCard, injectChipFault, setTriggerInput, advanceUs), and by the logic
+    // card's waveform reader as new fields come, so that a reader waiting for the schedule's
+    // next event looks again. It must take no lock of the card's.
     void setScheduleChanged(std::function<void()> changed);
     std::size_t fieldsBuffered();
     std::vector<BusFrame> busLog();  // the most recent frames, oldest first (bounded)
