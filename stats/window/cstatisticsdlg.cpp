@@ -2,6 +2,8 @@
 
 // Standard library
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 // Qt
 #include <QAreaSeries>
@@ -30,6 +32,9 @@ constexpr double kMinRateAxis = 10.0;
 constexpr double kMinLoadAxis = 10.0;
 constexpr double kMaxLoadAxis = 100.0;
 constexpr double kAxisHeadroom = 1.1;
+// The time axis ends at a whole number of one of these steps (seconds), at most this many.
+constexpr double kAxisSteps[] = {1, 2, 5, 10, 30, 60, 120, 300, 600, 1800, 3600, 7200, 18000, 36000, 86400};
+constexpr double kTicksPerAxis = 10;
 
 // One colour per line, so that no two lines of a plot look alike (the charts' own theme
 // repeats after five).
@@ -82,11 +87,16 @@ CStatisticsDlg::CStatisticsDlg(const BusStatistics &statistics, const NameTable 
     ui_->pairTable->setModel(proxy_);
     ui_->pairTable->sortByColumn(int(StatisticsColumn::Frames), Qt::DescendingOrder);
     ui_->pairTable->verticalHeader()->setVisible(false);
-    ui_->pairTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized to the contents when rows come or go, not at every figure that changes.
+    ui_->pairTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    const auto fitColumns = [this] { ui_->pairTable->resizeColumnsToContents(); };
+    connect(model_.get(), &QAbstractItemModel::rowsInserted, this, fitColumns);
+    connect(model_.get(), &QAbstractItemModel::modelReset, this, fitColumns);
+    // The summary changes with every frame: its line keeps its height, so that the window is
+    // not laid out anew for it.
+    ui_->summaryLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     ui_->rateChart->setChart(MakeChart(QStringLiteral("Frames per second"), QStringLiteral("frames/s")));
     ui_->loadChart->setChart(MakeChart(QStringLiteral("Bus load"), QStringLiteral("%")));
-    for (QChartView *view : {ui_->rateChart, ui_->loadChart})
-        view->setRenderHint(QPainter::Antialiasing);
 
     connect(ui_->stackedRadio, &QRadioButton::toggled, this, [this] {
         plotWanted_ = true;
@@ -136,9 +146,10 @@ void CStatisticsDlg::refresh()
 void CStatisticsDlg::tick()
 {
     model_->refresh();
-    ui_->summaryLabel->setText(QString::fromStdString(StatisticsSummary(statistics_)));
-    if (plotWanted_ || !sincePlot_.isValid() || sincePlot_.elapsed() >= kPlotIntervalMs)
-        refreshPlots();
+    const QString summary = QString::fromStdString(StatisticsSummary(statistics_));
+    if (summary != ui_->summaryLabel->text())
+        ui_->summaryLabel->setText(summary);
+    refreshPlots();
 }
 
 PlotRequest CStatisticsDlg::plotRequest() const
@@ -155,11 +166,19 @@ PlotRequest CStatisticsDlg::plotRequest() const
 
 void CStatisticsDlg::refreshPlots()
 {
-    if (!plotWanted_ && statistics_.version() == plottedVersion_)
+    // While a capture fills the last bin the plotted bins change only when one is complete.
+    const bool live = live_ && live_();
+    const std::uint64_t shown = live ? statistics_.generation() << 32 | statistics_.bins().size()
+                                     : statistics_.version();
+    if (!plotWanted_ && shown == plottedVersion_ && live == plottedLive_)
         return;
-    plotWanted_ = false;
-    plottedVersion_ = statistics_.version();
+    if (!plotWanted_ && live && live == plottedLive_ && sincePlot_.isValid() &&
+        sincePlot_.elapsed() < kLivePlotIntervalMs - kRefreshIntervalMs / 2)
+        return;
     sincePlot_.start();
+    plotWanted_ = false;
+    plottedVersion_ = shown;
+    plottedLive_ = live;
     const PlotRequest request = plotRequest();
     const std::vector<PlotLine> lines = BuildPlotLines(statistics_, request);
     const bool stacked = request.pairs == PlotPairs::Stacked;
@@ -205,8 +224,9 @@ void CStatisticsDlg::plot(QChart *chart, ChartSeries &shown, const std::vector<P
         for (std::size_t i = 0; i < lines.size(); ++i)
             shown.lines[i]->replace(pointsOf(lines[i]));
     }
-    // The scale: the trace's length across, the highest point (the top line when stacked) up.
-    double right = 1.0;
+    // The scale: the trace's length across, the highest point (the top line when stacked) up,
+    // both in round steps, so that a live plot keeps its axes (and its layout) for a while.
+    double right = 0.0;
     double top = rate ? kMinRateAxis : kMinLoadAxis;
     for (const PlotLine &line : lines) {
         for (const PlotPoint &p : rate ? line.framesPerSecond : line.loadPercent) {
@@ -216,12 +236,14 @@ void CStatisticsDlg::plot(QChart *chart, ChartSeries &shown, const std::vector<P
     }
     if (!rate)
         top = std::min(top, kMaxLoadAxis);
+    const double step = *std::find_if(std::begin(kAxisSteps), std::end(kAxisSteps) - 1,
+                                      [right](double s) { return right <= s * kTicksPerAxis; });
+    const double axisRight = std::max(1.0, std::ceil(right / step)) * step;
     auto *x = static_cast<QValueAxis *>(chart->axes(Qt::Horizontal).front());
     auto *y = static_cast<QValueAxis *>(chart->axes(Qt::Vertical).front());
-    x->setRange(0.0, right);
+    if (x->max() != axisRight)
+        x->setRange(0.0, axisRight);
     y->setRange(0.0, top);
-    // Round figures on the axes, whatever the trace's length and the bus's rate.
-    x->applyNiceNumbers();
     y->applyNiceNumbers();
 }
 

@@ -36,10 +36,11 @@ class CStatisticsDlg : public QDialog {
     Q_OBJECT
 
 public:
-    // The table and the summary are brought up to date this often, the plots at most once a
-    // plot interval (their bins are a second wide or more).
-    static constexpr int kRefreshIntervalMs = 500;
-    static constexpr int kPlotIntervalMs = 1000;
+    // The table and the summary are brought up to date once a second, the figures of a second
+    // being what a user reads; the plots of a running capture every other second (drawing
+    // them is the window's main cost; their bins are a second wide or more).
+    static constexpr int kRefreshIntervalMs = 1000;
+    static constexpr int kLivePlotIntervalMs = 2000;
 
     // `live` tells whether a capture is running (its last bin is still filling).
     CStatisticsDlg(const BusStatistics &statistics, const NameTable *names,
@@ -80,7 +81,9 @@ private:
     QSortFilterProxyModel *proxy_ = nullptr;
     QTimer timer_;
     QElapsedTimer sincePlot_;
+    // What the plots show: the statistics' version, or while live their bins.
     std::uint64_t plottedVersion_ = ~std::uint64_t(0);
+    bool plottedLive_ = false;
     bool plotWanted_ = true;  // the choice of pairs changed since the last plot
     ChartSeries rateSeries_;
     ChartSeries loadSeries_;
