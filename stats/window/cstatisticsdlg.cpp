@@ -238,11 +238,13 @@ void CStatisticsDlg::plot(QChart *chart, ChartSeries &shown, const std::vector<P
         top = std::min(top, kMaxLoadAxis);
     const double step = *std::find_if(std::begin(kAxisSteps), std::end(kAxisSteps) - 1,
                                       [right](double s) { return right <= s * kTicksPerAxis; });
-    const double axisRight = std::max(1.0, std::ceil(right / step)) * step;
+    const double steps = std::max(1.0, std::ceil(right / step));
     auto *x = static_cast<QValueAxis *>(chart->axes(Qt::Horizontal).front());
     auto *y = static_cast<QValueAxis *>(chart->axes(Qt::Vertical).front());
-    if (x->max() != axisRight)
-        x->setRange(0.0, axisRight);
+    if (x->max() != steps * step) {
+        x->setRange(0.0, steps * step);
+        x->setTickCount(int(steps) + 1);
+    }
     y->setRange(0.0, top);
     y->applyNiceNumbers();
 }
