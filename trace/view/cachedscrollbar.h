@@ -7,7 +7,7 @@
 // batch woke those threads. At rest (neither pressed nor under the mouse, where the style's
 // hover and pressed looks come in) the bar is drawn from its picture while the slider's place,
 // its state and its palette stay as they were; a new picture is painted in tiles of
-// kTileSize pixels, each under a clip of its own, so that no fill reaches that size.
+// kTileSize pixels, each an image of its own, so that no fill reaches that size.
 #pragma once
 
 #include <QImage>
@@ -20,8 +20,9 @@ class CachedScrollBar : public QScrollBar {
     Q_OBJECT
 
 public:
-    // Side of one tile: fills under its clip stay below the 96 spans that go to the threads.
-    static constexpr int kTileSize = 64;
+    // Side of one tile: what the style draws in it stays below the 96 spans that go to the
+    // threads (an antialiased frame round a tile of 64 pixels gives more: a span per pixel).
+    static constexpr int kTileSize = 32;
 
     explicit CachedScrollBar(Qt::Orientation orientation, QWidget *parent = nullptr);
 
