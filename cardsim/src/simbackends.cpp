@@ -31,36 +31,7 @@ constexpr std::uint64_t kShortestSleepUs = 50;
 void Activate(std::unique_ptr<SimCard> card, const SimOptions &options, platform::CardClock &clock)
 {
     activeSim = std::move(card);
-    // The free-running clock jumps from frame to frame and would cut every wait on the card
-    // short; there the system's tick count stays.
-    if (options.clock != ClockMode::FreeRunning) {
-        SimCard *sim = activeSim.get();
-        clock.nowMs = [sim] { return static_cast<std::uint32_t>(sim->simulatedTimeUs() / 1000); };
-        // A deterministic card's time stands still while nobody reads it; a real-time one
-        // runs `timeScale` times as fast as the system's clock.
-        clock.cardMsPerSystemMs =
-            options.clock == ClockMode::Deterministic ? 0.0 : options.timeScale;
-    }
-    // The real-time bus knows when its next field comes, so the worker sleeps until then; the
-    // other clocks move only as the card is read and keep the worker's own rests.
-    if (options.clock == ClockMode::RealTime) {
-        SimCard *sim = activeSim.get();
-        sim->setScheduleChanged([] {
-            if (const platform::ThreadId waiting = waitingThread.load())
-                platform::WakeThread(waiting);
-        });
-        clock.waitForField = [sim](const platform::CardWaitRequest &request) {
-            // Noted first: a test hook that changes the schedule from now on wakes this wait.
-            waitingThread.store(platform::CurrentThreadId());
-            const std::uint64_t untilUs = sim->systemUsUntilNextChange(request.fields);
-            // A sleep shorter than the system's timer slack costs more than it saves.
-            if (untilUs >= kShortestSleepUs)
-                platform::WaitForThreadMessage(
-                    request.firstMessage, request.lastMessage,
-                    static_cast<std::uint32_t>(std::min<std::uint64_t>(untilUs, request.limitUs)));
-            waitingThread.store(0);
-        };
-    }
+    clock = SimCardClock(*activeSim, options);
 }
 
 bool CreateSimCard(std::string &error, platform::CardClock &clock)
@@ -152,6 +123,41 @@ const platform::CardBackend kSimBackends[] = {
 const platform::CardBackendTable kSimBackendTable{kSimBackends};
 
 }  // namespace
+
+platform::CardClock SimCardClock(SimCard &card, const SimOptions &options)
+{
+    platform::CardClock clock;
+    SimCard *sim = &card;
+    // The free-running clock jumps from frame to frame and would cut every wait on the card
+    // short; there the system's tick count stays.
+    if (options.clock != ClockMode::FreeRunning) {
+        clock.nowMs = [sim] { return static_cast<std::uint32_t>(sim->simulatedTimeUs() / 1000); };
+        // A deterministic card's time stands still while nobody reads it; a real-time one
+        // runs `timeScale` times as fast as the system's clock.
+        clock.cardMsPerSystemMs =
+            options.clock == ClockMode::Deterministic ? 0.0 : options.timeScale;
+    }
+    // The real-time bus knows when its next field comes, so the worker sleeps until then; the
+    // other clocks move only as the card is read and keep the worker's own rests.
+    if (options.clock == ClockMode::RealTime) {
+        sim->setScheduleChanged([] {
+            if (const platform::ThreadId waiting = waitingThread.load())
+                platform::WakeThread(waiting);
+        });
+        clock.waitForField = [sim](const platform::CardWaitRequest &request) {
+            // Noted first: a test hook that changes the schedule from now on wakes this wait.
+            waitingThread.store(platform::CurrentThreadId());
+            const std::uint64_t untilUs = sim->systemUsUntilNextChange(request.fields);
+            // A sleep shorter than the system's timer slack costs more than it saves.
+            if (untilUs >= kShortestSleepUs)
+                platform::WaitForThreadMessage(
+                    request.firstMessage, request.lastMessage,
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(untilUs, request.limitUs)));
+            waitingThread.store(0);
+        };
+    }
+    return clock;
+}
 
 SimCard *ActiveSimCard()
 {
