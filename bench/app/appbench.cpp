@@ -23,7 +23,16 @@
 // bench_app --cpu SECONDS [--scenario FILE]: the program's own processor time (getrusage)
 // on the real-time simulated card (the default bus unless FILE is given): SECONDS with only
 // the main window open (the card open, not monitoring), then SECONDS monitoring with the
-// trace window shown and Auto Scroll on. Prints "cpu idle CORES" and "cpu monitoring CORES".
+// trace window shown and Auto Scroll on. Prints "cpu idle CORES" and "cpu monitoring CORES",
+// the wake-ups per second of all its threads (voluntary context switches) as "wakeups idle N"
+// and "wakeups monitoring N", and those of Qt's pooled paint threads as "pooled idle N
+// THREADS" and "pooled monitoring N THREADS" (THREADS: how many of them woke).
+//
+// bench_app --memory: the largest trace filled in Over Write mode from the free-running card,
+// then Monitor Stop: the resident memory just before it ("memory before KB"), its peak from
+// then on ("memory peak KB", the kernel's high-water mark reset before the stop) and after
+// ("memory after KB").
+//
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise; for a profiler,
 // e.g. perf record -g bench_app 5.
 
@@ -35,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +62,9 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+
+// Benchmarks
+#include "../support/processfigures.h"
 
 // Project
 #include "cardlibrary.h"
@@ -102,6 +115,7 @@ public:
 
 struct Options {
     bool cpu = false;
+    bool memory = false;
     bool scenarioGiven = false;
     double seconds = 3;
     bool autoScroll = true;
@@ -118,6 +132,8 @@ bool ParseOptions(int argc, char **argv, Options &o)
         } else if (a == "--cpu" && i == 1 && i + 1 < argc && std::atof(argv[i + 1]) > 0) {
             o.cpu = true;
             o.seconds = std::atof(argv[++i]);
+        } else if (a == "--memory" && i == 1) {
+            o.memory = true;
         } else if (a == "--scenario" && i + 1 < argc) {
             o.scenario = argv[++i];
             o.scenarioGiven = true;
@@ -255,6 +271,24 @@ double ProcessSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The resident memory or its high-water mark of this process, in KBytes (VmRSS, VmHWM).
+long MemoryKb(const char *key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(key) + 1);
+    return -1;
+}
+
+// Resets the kernel's high-water mark of the resident memory to what is resident now.
+bool ResetMemoryPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return static_cast<bool>(clear.flush());
+}
+
 void RunEventsFor(double seconds)
 {
     QEventLoop loop;
@@ -281,7 +315,8 @@ int main(int argc, char **argv)
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: bench_app [SECONDS [--no-autoscroll] [--scenario FILE "
-                             "--period MICROSECONDS]]\n");
+                             "--period MICROSECONDS]] | --cpu SECONDS [--scenario FILE] | "
+                             "--memory\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -343,21 +378,29 @@ int main(int argc, char **argv)
     dialog.show();
     RunEventsFor(0.3);  // the start-up timer enables the commands
     if (options.cpu) {
-        const auto cores = [&] {
+        const auto measure = [&](const char *what) {
+            const auto threadsBefore = benchfigures::ThreadsOf();
             const double cpuBefore = ProcessSeconds();
             QElapsedTimer wall;
             wall.start();
             RunEventsFor(options.seconds);
-            return (ProcessSeconds() - cpuBefore) / (double(wall.nsecsElapsed()) / 1e9);
+            const double seconds = double(wall.nsecsElapsed()) / 1e9;
+            const double cores = (ProcessSeconds() - cpuBefore) / seconds;
+            const benchfigures::WakeUps wakeUps = benchfigures::WakeUpsBetween(
+                threadsBefore, benchfigures::ThreadsOf(), "Thread (pooled)");
+            std::printf("cpu %s %.4f\n", what, cores);
+            std::printf("wakeups %s %.1f\n", what, double(wakeUps.all) / seconds);
+            std::printf("pooled %s %.1f %d\n", what, double(wakeUps.named) / seconds,
+                        wakeUps.namedThreadsWoken);
         };
-        std::printf("cpu idle %.4f\n", cores());
+        measure("idle");
         dialog.runCommand(command::TraceButton);
         CTraceDlg *shown = dialog.traceWindow();
         RunEventsFor(0.2);
         Child<QCheckBox>(shown, "autoScrollCheck")->setChecked(true);
         Child<QPushButton>(shown, "monitorStartButton")->click();
         RunEventsFor(0.5);
-        std::printf("cpu monitoring %.4f\n", cores());
+        measure("monitoring");
         std::printf("frames %d\n", shown->traceList().count());
         Child<QPushButton>(shown, "monitorStopButton")->click();
         RunEventsFor(0.1);
@@ -366,6 +409,29 @@ int main(int argc, char **argv)
     dialog.runCommand(command::TraceButton);
     CTraceDlg *trace = dialog.traceWindow();
     RunEventsFor(0.2);
+
+    if (options.memory) {
+        // The largest trace, full: Over Write keeps it one short of its capacity.
+        constexpr double kLongestFillSeconds = 120;
+        Child<QCheckBox>(trace, "autoScrollCheck")->setChecked(true);
+        Child<QPushButton>(trace, "monitorStartButton")->click();
+        QElapsedTimer filling;
+        filling.start();
+        const int full = dialog.traceState().TraceCapacity - 1;
+        while (trace->traceList().count() < full && filling.elapsed() < kLongestFillSeconds * 1000)
+            RunEventsFor(0.1);
+        RunEventsFor(1.0);  // the trace turns over for a while
+        const bool filled = trace->traceList().count() == full;
+        const bool reset = ResetMemoryPeak();
+        const long before = MemoryKb("VmRSS:");
+        Child<QPushButton>(trace, "monitorStopButton")->click();
+        RunEventsFor(2.0);
+        std::printf("records %d of %d\n", trace->traceList().count(), full);
+        std::printf("memory before %ld\nmemory peak %ld\nmemory after %ld\n", before,
+                    reset ? MemoryKb("VmHWM:") : -1, MemoryKb("VmRSS:"));
+        dialog.done(0);
+        return filled && reset ? 0 : 1;
+    }
 
     Child<QCheckBox>(trace, "autoScrollCheck")->setChecked(options.autoScroll);
     Child<QRadioButton>(trace, "intervalRadio")->setChecked(true);
