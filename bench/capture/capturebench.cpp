@@ -1,14 +1,22 @@
 // The capture figures side by side in one run: what the card worker, the command-line capture
-// and the program cost while the bus is quiet or busy, how fast a capture can go, and how late
-// commands, notifications and printed lines come while the worker rests.
+// and the program cost while the bus is quiet or busy, in processor time and in wake-ups, how
+// fast a capture can go, how late commands, notifications and printed lines come while the
+// worker sleeps, what a macro that only sleeps costs, the memory around Monitor Stop and how
+// long a new screen of the trace list takes. The machine's load average stands beside every
+// figure: on a shared machine a goal holds only if it holds both when it is quiet and when it
+// is loaded.
 //
-//  1. velmora-cli capture (a child process, its processor time from wait4) on the default bus
-//     and on busy.scn, real-time simulated card; on the default bus its standard output is a
-//     pipe read here, and each line's arrival is set against the frame's own time: the frame's
-//     Lapse time plus the moment of the first frame (taken from the promptest line) is when the
-//     frame began on the bus, so the difference bounds frame end to line from above.
-//  2. The program (bench_app --cpu, a child process on the offscreen platform, its own
-//     getrusage): only its main window open, then monitoring with Auto Scroll, on both buses.
+//  1. velmora-cli capture (a child process, its processor time and voluntary context switches
+//     from wait4) on the default bus and on busy.scn, real-time simulated card; on the
+//     default bus its standard output is a pipe read here, and each line's arrival is set
+//     against the frame's own time: the frame's Lapse time plus the moment of the first frame
+//     (taken from the promptest line) is when the frame began on the bus, so the difference
+//     bounds frame end to line from above.
+//  2. The program (bench_app --cpu, a child process, its own getrusage and /proc figures) on
+//     an X display (the one in DISPLAY, else an Xvfb of 1920x1080 started here) and on the
+//     offscreen platform: only its main window open, then monitoring with Auto Scroll, on
+//     both buses; wake-ups of all its threads and of Qt's pooled paint threads. bench_app
+//     --memory: the memory around Monitor Stop at the largest full trace, on X.
 //  3. The highest speed-up of a saturated mode-2 bus (a 2-byte frame every 2.25 ms, the bus
 //     busy 99 % of the time) on the real-time card (BRONDEL_SIM_SCALE), its field buffer able to
 //     overflow, captured with no overflow and no frame lost: the scenario's frames come exactly
@@ -19,15 +27,18 @@
 //     card read alone the same way (status, value, status, time per field, through the same
 //     driver path), with the start-up actions and with all five actions. Each start-up capture
 //     is followed at once by the card read alone; the figures are the medians of three pairs.
-//  5. While the worker rests (on the real-time card behind direct ports, through a port layer
-//     that notes the moments): Monitor Start to its first register write, with the worker
-//     sleeping (not monitoring) and resting between polls of an empty buffer; frame end (the
-//     bus's own log) to the frame's notification on the default bus.
-//  6. Painting a full-HD list of 128-byte frames (bench_trace --paint-only, a child process).
+//  5. While the worker sleeps until the card's next field (on the real-time card behind
+//     direct ports, through a port layer that notes the moments, with the simulated card's own
+//     clock and wait): Monitor Start to its first register write, with the worker sleeping
+//     (not monitoring) and waiting for the card; frame end (the bus's own log) to the frame's
+//     notification on the default bus; the worker's wake-ups on a bus without traffic.
+//  6. velmora-cli macro of a macro that only sleeps, on answers.scn and on the default bus.
+//  7. A new screen of a full-HD list of 128-byte frames on X (bench_trace --paint-only): the
+//     first paint and PageDown.
 //
 // Usage: bench_capture [SECONDS [PART]]   (SECONDS, default 10: the time of each CPU figure
 //        and of the speed-up's confirmation; the rest scale with it. PART runs one part alone,
-//        for a profiler: program, cli, rest, free, speedup, paint)
+//        for a profiler: program, memory, cli, rest, free, speedup, macro, paint)
 // The exit status is 0 when every figure meets its goal.
 
 // Standard library
@@ -54,15 +65,22 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 // Card library, simulated card and platform
 #include "brondel.h"
+#include "cardsim/simbackends.h"
 #include "cardsim/simcard.h"
+#include "platform/cardbackends.h"
 #include "platform/device.h"
 #include "platform/ports.h"
+
+// Benchmarks
+#include "../support/processfigures.h"
 
 extern char **environ;
 
@@ -98,7 +116,10 @@ struct ChildRun {
     std::vector<std::pair<double, std::string>> lines;  // seconds since the start, text
     double wallSeconds = 0;
     double cpuSeconds = 0;
+    double voluntarySwitches = 0;  // of all its threads
     int status = -1;
+    double cores() const { return wallSeconds > 0 ? cpuSeconds / wallSeconds : 0; }
+    double wakeUpsPerSecond() const { return wallSeconds > 0 ? voluntarySwitches / wallSeconds : 0; }
 };
 
 ChildRun RunChild(std::vector<std::string> args, const std::vector<std::string> &extraEnv)
@@ -159,6 +180,7 @@ ChildRun RunChild(std::vector<std::string> args, const std::vector<std::string> 
     run.wallSeconds = Since(start);
     run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.voluntarySwitches = double(usage.ru_nvcsw);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return run;
 }
@@ -174,6 +196,8 @@ double ValueOf(const ChildRun &run, const std::string &key)
 
 struct CliFigures {
     double cores = 0;
+    double wakeUps = 0;  // per second, all threads
+    std::string load;
     int frames = 0;
     std::vector<double> lineDelaysMs;
 };
@@ -187,10 +211,12 @@ CliFigures CliCapture(const std::string &scenario, double seconds, const std::st
         args.push_back("--scenario");
         args.push_back(scenario);
     }
+    CliFigures f;
+    f.load = benchfigures::LoadAverage();
     const ChildRun run = RunChild(args, {"BRONDEL_SIM_CLOCK=realtime", "BRONDEL_SIM_SCALE=",
                                          "VELMORA_HOME=" + home});
-    CliFigures f;
-    f.cores = run.wallSeconds > 0 ? run.cpuSeconds / run.wallSeconds : 0;
+    f.cores = run.cores();
+    f.wakeUps = run.wakeUpsPerSecond();
     std::vector<std::pair<double, double>> arrivals;  // arrival, frame start (both seconds)
     for (const auto &[at, line] : run.lines) {
         unsigned long seq = 0, time = 0;
@@ -458,6 +484,9 @@ public:
     bool enable(std::uint16_t base, std::uint16_t count) override { return ports_->enable(base, count); }
     std::uint16_t in16(std::uint16_t port) override
     {
+        // The worker reads the card once BQ_Open has returned.
+        thread_local const long tid = static_cast<long>(syscall(SYS_gettid));
+        readerTid_.store(tid, std::memory_order_relaxed);
         const std::uint16_t value = ports_->in16(port);
         if (port == 0x260 + 10 && !offsetKnown_.load()) {
             // Right after a status read the card's time is the system's clock less its origin.
@@ -484,8 +513,11 @@ public:
     }
     // The system clock's moment (steady, microseconds) of the card's time `cardUs`.
     double systemUsOf(std::uint64_t cardUs) const { return originUs_ + double(cardUs); }
+    // The thread that read the card last.
+    long readerTid() const { return readerTid_.load(); }
 
 private:
+    std::atomic<long> readerTid_{0};
     std::shared_ptr<cardsim::SimCard> card_;
     std::unique_ptr<platform::PortIo> ports_;
     std::atomic<bool> written_{true};
@@ -496,6 +528,8 @@ private:
 
 struct RestFigures {
     std::vector<double> idleCommandMs, monitoringCommandMs, notifyMs;
+    double quietWakeUps = -1;  // of the worker, per second
+    std::string quietLoad, commandLoad, notifyLoad;
 };
 
 std::optional<double> CommandLatencyMs(CardSession *session, WatchedPorts &ports)
@@ -509,6 +543,32 @@ std::optional<double> CommandLatencyMs(CardSession *session, WatchedPorts &ports
         return std::nullopt;
     return std::chrono::duration<double, std::milli>(*ports.nextWrite() - posted).count();
 }
+
+// The card of the session being opened, which the back-end "watched-sim" puts behind the
+// library's direct port access, with the simulated card's own clock and wait.
+WatchedPorts *gWatchedPorts = nullptr;
+cardsim::SimCard *gWatchedCard = nullptr;
+cardsim::SimOptions gWatchedOptions;
+
+bool InstallWatched(std::string &, platform::CardClock &clock)
+{
+    platform::SetPortIo(gWatchedPorts);
+    clock = cardsim::SimCardClock(*gWatchedCard, gWatchedOptions);
+    return true;
+}
+
+void RemoveWatched()
+{
+    platform::SetPortIo(nullptr);
+}
+
+const platform::CardBackend kWatchedBackends[] = {
+    {.name = "watched-sim",
+     .access = platform::CardAccess::Ports,
+     .install = InstallWatched,
+     .remove = RemoveWatched},
+};
+const platform::CardBackendTable kWatchedBackendTable{kWatchedBackends};
 
 // A session on the real-time simulated card with `scenario` (empty: the default bus),
 // behind direct ports watched by `ports`.
@@ -530,11 +590,13 @@ struct WatchedSession {
             std::exit(1);
         }
         ports = std::make_unique<WatchedPorts>(card);
-        platform::SetPortIo(ports.get());
-        setenv("BRONDEL_CARD", "ports", 1);
+        gWatchedPorts = ports.get();
+        gWatchedCard = card.get();
+        gWatchedOptions = options;
+        setenv("BRONDEL_CARD", "watched-sim", 1);
         session = BQ_Open(0x260, 1, 0, 60000, &window, BQ_MSG_NOTIFY);
         if (!session) {
-            std::fprintf(stderr, "Korvex Initialize Error!! (ports)\n");
+            std::fprintf(stderr, "Korvex Initialize Error!! (watched ports)\n");
             std::exit(1);
         }
         const EventAction start = Action(2, {});
@@ -543,7 +605,6 @@ struct WatchedSession {
     ~WatchedSession()
     {
         BQ_Close(session);
-        platform::SetPortIo(nullptr);
         unsetenv("BRONDEL_CARD");
     }
 };
@@ -555,6 +616,20 @@ RestFigures WhileResting(const std::string &quietScenario, double seconds)
         // A quiet bus: the worker is never inside an assembly, a command meets it resting.
         PostCounter posts;
         WatchedSession quiet(quietScenario, posts);
+        // Its wake-ups while it monitors a bus without traffic.
+        f.quietLoad = benchfigures::LoadAverage();
+        BQ_MonStart(quiet.session);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const long worker = quiet.ports->readerTid();
+        const auto threadsBefore = benchfigures::ThreadsOf();
+        const Clock::time_point from = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const auto threadsAfter = benchfigures::ThreadsOf();
+        if (threadsBefore.count(worker) != 0 && threadsAfter.count(worker) != 0)
+            f.quietWakeUps = double(threadsAfter.at(worker).voluntary -
+                                    threadsBefore.at(worker).voluntary) /
+                             Since(from);
+        f.commandLoad = benchfigures::LoadAverage();
         for (int i = 0; i < 100; ++i) {
             BQ_MonStop(quiet.session);
             std::this_thread::sleep_for(std::chrono::milliseconds(3));  // it goes to sleep
@@ -570,6 +645,7 @@ RestFigures WhileResting(const std::string &quietScenario, double seconds)
     CardSession *session = bus.session;
     WatchedPorts &ports = *bus.ports;
     const std::shared_ptr<cardsim::SimCard> &card = bus.card;
+    f.notifyLoad = benchfigures::LoadAverage();
     BQ_MonStart(session);
     // Frame end to notification: frames from here on, against the bus's own log.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -618,6 +694,7 @@ struct Row {
     std::string measured;
     std::string goal;
     bool met;
+    std::string load;  // when it was measured
 };
 
 std::string Format(const char *format, double a, double b = 0)
@@ -625,6 +702,82 @@ std::string Format(const char *format, double a, double b = 0)
     char text[128];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
+}
+
+// An X display for the program's figures: the one in DISPLAY, else an Xvfb of full-HD size
+// started here (ended with the benchmark). Empty when there is none.
+class XDisplay {
+public:
+    XDisplay()
+    {
+        if (const char *display = std::getenv("DISPLAY"); display && *display) {
+            name_ = display;
+            return;
+        }
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        std::vector<std::string> args = {"Xvfb", "-screen", "0", "1920x1080x24", "-nolisten",
+                                         "tcp", "-displayfd", std::to_string(fds[1])};
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        // Xvfb writes the display's number once it takes connections.
+        char number[16] = {};
+        pollfd ready{fds[0], POLLIN, 0};
+        if (pid_ != 0 && poll(&ready, 1, kStartTimeoutMs) == 1 &&
+            read(fds[0], number, sizeof number - 1) > 0)
+            name_ = ":" + std::to_string(std::atoi(number));
+        close(fds[0]);
+    }
+    ~XDisplay()
+    {
+        if (pid_ != 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    XDisplay(const XDisplay &) = delete;
+    XDisplay &operator=(const XDisplay &) = delete;
+
+    const std::string &name() const { return name_; }
+    // The environment of a child that shows its windows there.
+    std::vector<std::string> environment() const
+    {
+        return {"DISPLAY=" + name_, "QT_QPA_PLATFORM=xcb"};
+    }
+
+private:
+    static constexpr int kStartTimeoutMs = 10000;
+    pid_t pid_ = 0;
+    std::string name_;
+};
+
+// "first paint of a new screen  MEDIAN  MAX  OVER/COUNT OVER16" of bench_trace.
+struct ScreenTimes {
+    double medianUs = -1, maxUs = -1;
+    int over8 = 0, count = 0;
+};
+
+ScreenTimes ScreenTimesOf(const ChildRun &run, const std::string &what)
+{
+    ScreenTimes t;
+    for (const auto &[at, line] : run.lines) {
+        const std::size_t found = line.find(what);
+        if (found != std::string::npos)
+            std::sscanf(line.c_str() + found + what.size(), "%lf %lf %d/%d", &t.medianUs, &t.maxUs,
+                        &t.over8, &t.count);
+    }
+    return t;
 }
 
 }  // namespace
@@ -648,23 +801,73 @@ int main(int argc, char **argv)
     setenv("VELMORA_HOME", home.c_str(), 1);
     setenv("BRONDEL_CARD", "sim", 1);
     std::vector<Row> rows;
+    std::unique_ptr<XDisplay> x;
+    if (want("program") || want("memory") || want("paint")) {
+        x = std::make_unique<XDisplay>();
+        std::printf("X display: %s\n", x->name().empty() ? "none (Xvfb missing?)" : x->name().c_str());
+    }
+    const bool onX = x && !x->name().empty();
 
     // 2. The program.
     if (want("program")) {
-        std::printf("the program (bench_app --cpu, offscreen) ...\n");
+        std::printf("the program (bench_app --cpu, on X and offscreen) ...\n");
         std::fflush(stdout);
         const std::string app = ProgramFolder() + "/bench_app";
-        const ChildRun appDefault = RunChild({app, "--cpu", std::to_string(seconds)}, {});
-        const ChildRun appBusy =
-            RunChild({app, "--cpu", std::to_string(seconds), "--scenario", busy}, {});
-        const double idle = std::max(ValueOf(appDefault, "cpu idle"), ValueOf(appBusy, "cpu idle"));
-        rows.push_back({"CPU of the program, main window only (card open)", Format("%.3f core", idle),
-                        "<= 0.01", idle >= 0 && idle <= 0.01});
-        const double monDefault = ValueOf(appDefault, "cpu monitoring");
-        const double monBusy = ValueOf(appBusy, "cpu monitoring");
-        rows.push_back({"CPU of the program monitoring, default / busy.scn",
-                        Format("%.3f / %.3f core", monDefault, monBusy), "<= 0.05 / <= 0.10",
-                        monDefault >= 0 && monDefault <= 0.05 && monBusy >= 0 && monBusy <= 0.10});
+        struct Platform {
+            const char *name;
+            std::vector<std::string> env;
+            bool measured;
+        };
+        const Platform platforms[] = {{"X", onX ? x->environment() : std::vector<std::string>{}, onX},
+                                      {"offscreen", {"QT_QPA_PLATFORM=offscreen"}, true}};
+        for (const Platform &platform : platforms) {
+            if (!platform.measured) {
+                rows.push_back({std::string("The program on ") + platform.name, "not measured",
+                                "an X display", false, benchfigures::LoadAverage()});
+                continue;
+            }
+            const std::string load = benchfigures::LoadAverage();
+            const ChildRun onDefault = RunChild({app, "--cpu", std::to_string(seconds)}, platform.env);
+            const ChildRun onBusy =
+                RunChild({app, "--cpu", std::to_string(seconds), "--scenario", busy}, platform.env);
+            const std::string on = std::string(" (") + platform.name + ")";
+            const double idle =
+                std::max(ValueOf(onDefault, "cpu idle"), ValueOf(onBusy, "cpu idle"));
+            rows.push_back({"CPU of the program, main window only, card open" + on,
+                            Format("%.3f core", idle), "<= 0.01", idle >= 0 && idle <= 0.01, load});
+            const double monDefault = ValueOf(onDefault, "cpu monitoring");
+            const double monBusy = ValueOf(onBusy, "cpu monitoring");
+            rows.push_back({"CPU of the program monitoring, default / busy.scn" + on,
+                            Format("%.3f / %.3f core", monDefault, monBusy), "<= 0.02 / <= 0.05",
+                            monDefault >= 0 && monDefault <= 0.02 && monBusy >= 0 &&
+                                monBusy <= 0.05,
+                            load});
+            rows.push_back({"  wake-ups of all its threads, monitoring, default / busy.scn",
+                            Format("%.0f / %.0f per s", ValueOf(onDefault, "wakeups monitoring"),
+                                   ValueOf(onBusy, "wakeups monitoring")),
+                            "(figure)", true, load});
+            const double pooledDefault = ValueOf(onDefault, "pooled monitoring");
+            const double pooledBusy = ValueOf(onBusy, "pooled monitoring");
+            rows.push_back({"  Qt's pooled paint threads woken, monitoring, default / busy",
+                            Format("%.1f / %.1f per s", pooledDefault, pooledBusy), "0",
+                            pooledDefault == 0 && pooledBusy == 0, load});
+        }
+    }
+
+    // 2b. Memory around Monitor Stop.
+    if (want("memory")) {
+        std::printf("memory around Monitor Stop (bench_app --memory) ...\n");
+        std::fflush(stdout);
+        const std::string load = benchfigures::LoadAverage();
+        const ChildRun run = RunChild({ProgramFolder() + "/bench_app", "--memory"},
+                                      onX ? x->environment()
+                                          : std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"});
+        const double before = ValueOf(run, "memory before"), peak = ValueOf(run, "memory peak");
+        const double above = peak - before;
+        rows.push_back({std::string("Peak memory around Monitor Stop, largest full trace (") +
+                            (onX ? "X" : "offscreen") + ")",
+                        Format("+%.0f KB over %.0f KB", above, before), "<= 2048 KB above",
+                        run.status == 0 && before > 0 && peak >= before && above <= 2048, load});
     }
 
     // 1. velmora-cli capture.
@@ -674,34 +877,45 @@ int main(int argc, char **argv)
         const CliFigures cliDefault = CliCapture("", seconds, home.string());
         const CliFigures cliBusy = CliCapture(busy, seconds, home.string());
         rows.push_back({"CPU of velmora-cli capture, default / busy.scn",
-                        Format("%.3f / %.3f core", cliDefault.cores, cliBusy.cores),
-                        "<= 0.02 / <= 0.05", cliDefault.cores <= 0.02 && cliBusy.cores <= 0.05});
+                        Format("%.4f / %.4f core", cliDefault.cores, cliBusy.cores),
+                        "<= 0.005 / <= 0.02",
+                        cliDefault.cores <= 0.005 && cliBusy.cores <= 0.02, cliDefault.load});
+        rows.push_back({"  its wake-ups (all threads), default / busy.scn",
+                        Format("%.0f / %.0f per s", cliDefault.wakeUps, cliBusy.wakeUps),
+                        "(figure)", true, cliBusy.load});
         const double lineMedian = Median(cliDefault.lineDelaysMs);
         rows.push_back({"CLI: frame end to its line in a pipe, default (median / max)",
                         Format("%.1f / %.1f ms", lineMedian, Max(cliDefault.lineDelaysMs)),
-                        "median <= 100 ms", cliDefault.frames > 0 && lineMedian <= 100});
+                        "median <= 100 ms", cliDefault.frames > 0 && lineMedian <= 100,
+                        cliDefault.load});
     }
 
-    // 5. While resting.
+    // 5. While the worker sleeps.
     if (want("rest")) {
-        std::printf("while the worker rests ...\n");
+        std::printf("while the worker sleeps ...\n");
         std::fflush(stdout);
         const RestFigures rest = WhileResting(here + "/quiet.scn", seconds);
+        rows.push_back({"Worker wake-ups, monitoring a bus without traffic",
+                        Format("%.1f per s", rest.quietWakeUps), "<= 20",
+                        rest.quietWakeUps >= 0 && rest.quietWakeUps <= 20, rest.quietLoad});
         const double idleMax = Max(rest.idleCommandMs), monMax = Max(rest.monitoringCommandMs);
-        rows.push_back({"Monitor Start to first register write, sleeping / resting worker (max)",
+        rows.push_back({"Monitor Start to first register write, sleeping / waiting worker (max)",
                         Format("%.2f / %.2f ms", idleMax, monMax), "<= 2 ms",
                         !rest.idleCommandMs.empty() && !rest.monitoringCommandMs.empty() &&
-                            idleMax <= 2 && monMax <= 2});
+                            idleMax <= 2 && monMax <= 2,
+                        rest.commandLoad});
         const double noteMedian = Median(rest.notifyMs), noteMax = Max(rest.notifyMs);
-        rows.push_back({"Frame end to its notification while resting (median / max)",
+        rows.push_back({"Frame end to its notification, default bus (median / max)",
                         Format("%.2f / %.2f ms", noteMedian, noteMax), "<= 2 / <= 5 ms",
-                        !rest.notifyMs.empty() && noteMedian <= 2 && noteMax <= 5});
+                        !rest.notifyMs.empty() && noteMedian <= 2 && noteMax <= 5,
+                        rest.notifyLoad});
     }
 
     // 4. Free-running capture against the card read alone.
     if (want("free")) {
         std::printf("free-running capture ...\n");
         std::fflush(stdout);
+        const std::string load = benchfigures::LoadAverage();
         const double freeSeconds = std::max(1.0, seconds / 5);
         const std::vector<std::pair<const char *, std::string>> freeEnv = {
             {"BRONDEL_CARD", "sim"}, {"BRONDEL_SIM_CLOCK", "free"}, {"BRONDEL_SCENARIO", frames2}};
@@ -722,11 +936,11 @@ int main(int argc, char **argv)
         const double rate = Median(rates), alone = Median(alones), ratio = Median(ratios);
         rows.push_back({"Free-running capture, 2 bytes, start-up (median of 3) / five actions",
                         Format("%.0f / ", rate) + Format("%.0f frames/s", fiveRun.rate()),
-                        ">= 447000", rate >= 447000});
+                        ">= 447000", rate >= 447000, load});
         rows.push_back({"  against the simulated card read alone (median of 3 pairs)",
                         Format("%.0f frames/s (%.2f; ", alone, ratio) +
                             Format("%.2f %.2f ", ratios[0], ratios[1]) + Format("%.2f)", ratios[2]),
-                        ">= 0.50 of it", ratio >= 0.5});
+                        ">= 0.50 of it", ratio >= 0.5, load});
     }
 
     // 3. The highest speed-up of a saturated mode-2 bus.
@@ -746,14 +960,16 @@ int main(int argc, char **argv)
         Capture bestRun;
         for (double scale = 25; scale <= 25600; scale *= 2) {
             const Capture c = saturatedRun(scale, 2);
-            std::printf("  x%-6.0f %8.0f frames/s  lost %llu  irregular %llu  reports %zu\n", scale,
-                        c.rate(), static_cast<unsigned long long>(c.lost),
-                        static_cast<unsigned long long>(c.irregular), c.reports.size());
+            std::printf("  x%-6.0f %8.0f frames/s  lost %llu  irregular %llu  reports %zu  (%s)\n",
+                        scale, c.rate(), static_cast<unsigned long long>(c.lost),
+                        static_cast<unsigned long long>(c.irregular), c.reports.size(),
+                        benchfigures::LoadAverage().c_str());
             std::fflush(stdout);
             if (!c.whole() || c.frames == 0)
                 break;
             best = scale;
         }
+        const std::string load = benchfigures::LoadAverage();
         while (best > 0) {
             bestRun = saturatedRun(best, seconds);
             if (bestRun.whole() && bestRun.frames > 0)
@@ -762,42 +978,78 @@ int main(int argc, char **argv)
         }
         unsetenv("BRONDEL_SIM_SCALE");
         rows.push_back({"Highest speed-up of a saturated mode-2 bus, whole for the full time",
-                        Format("x%.0f (%.0f frames/s)", best, bestRun.rate()), ">= x100",
-                        best >= 100});
+                        Format("x%.0f (%.0f frames/s)", best, bestRun.rate()), ">= x1000",
+                        best >= 1000, load});
     }
 
-    // 6. Painting.
-    if (want("paint")) {
-        std::printf("painting (bench_trace --paint-only) ...\n\n");
+    // 6. A macro that only sleeps.
+    if (want("macro")) {
+        std::printf("velmora-cli macro of a macro that only sleeps ...\n");
         std::fflush(stdout);
-        const ChildRun paint = RunChild({ProgramFolder() + "/bench_trace", "--paint-only"}, {});
-        double firstUs = -1, againUs = -1;
-        for (const auto &[at, line] : paint.lines) {
-            int records = 0, bytes = 0, lines = 0;
-            double first = 0, again = 0;
-            if (line.find("paintRows into image") != std::string::npos &&
-                line.find("1904x1064") != std::string::npos &&
-                std::sscanf(line.c_str() + line.find("1904x1064") + 9, "%d %d %d %lf %lf", &records,
-                            &bytes, &lines, &first, &again) == 5 &&
-                bytes == 128) {
-                firstUs = first;
-                againUs = again;
+        // answers.scn stops the chip's reception at 10 s.
+        constexpr double kBeforeAnswersFault = 9;
+        const std::string load = benchfigures::LoadAverage();
+        const auto sleeping = [&](const std::string &scenario, double runSeconds) {
+            std::vector<std::string> args = {ProgramFolder() + "/velmora-cli", "macro",
+                                             here + "/sleep.bqm", "--card", "sim", "--seconds",
+                                             std::to_string(runSeconds)};
+            if (!scenario.empty()) {
+                args.push_back("--scenario");
+                args.push_back(scenario);
             }
+            return RunChild(args, {"BRONDEL_SIM_CLOCK=realtime", "BRONDEL_SIM_SCALE=",
+                                   "VELMORA_HOME=" + home.string()});
+        };
+        const ChildRun answers = sleeping(scenarios + "/answers.scn",
+                                          std::min(seconds, kBeforeAnswersFault));
+        const ChildRun onDefault = sleeping("", seconds);
+        rows.push_back({"CPU of velmora-cli macro that only sleeps, answers.scn / default",
+                        Format("%.4f / %.4f core", answers.cores(), onDefault.cores()),
+                        "<= 0.02", answers.cores() <= 0.02 && onDefault.cores() <= 0.02, load});
+        rows.push_back({"  its wake-ups (all threads), answers.scn / default",
+                        Format("%.0f / %.0f per s", answers.wakeUpsPerSecond(),
+                               onDefault.wakeUpsPerSecond()),
+                        "(figure)", true, load});
+    }
+
+    // 7. A new screen of the list.
+    if (want("paint")) {
+        std::printf("a new screen of the list (bench_trace --paint-only) ...\n\n");
+        std::fflush(stdout);
+        const std::string load = benchfigures::LoadAverage();
+        const ChildRun paint = RunChild({ProgramFolder() + "/bench_trace", "--paint-only"},
+                                        onX ? x->environment()
+                                            : std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"});
+        const std::string on = onX ? " (X)" : " (offscreen)";
+        // A display frame, and the share of pages over it that preemption on a shared machine
+        // accounts for.
+        constexpr double kFrameUs = 8000;
+        constexpr double kOverShare = 0.05;
+        for (const auto &[what, name] :
+             {std::pair<std::string, std::string>{"first paint of a new screen",
+                                                  "First paint of a new full-HD screen, 128 bytes"},
+              {"PageDown (key, paint, flush)", "PageDown, full HD, 128 bytes"}}) {
+            const ScreenTimes t = ScreenTimesOf(paint, what);
+            rows.push_back({name + on,
+                            Format("%.2f / %.2f ms", t.medianUs / 1000, t.maxUs / 1000) +
+                                Format(" (%.0f of %.0f over 8)", t.over8, t.count),
+                            "median <= 8 ms, <= 5% over",
+                            onX && t.count > 0 && t.medianUs >= 0 && t.medianUs <= kFrameUs &&
+                                t.over8 <= kOverShare * t.count,
+                            load});
         }
-        rows.push_back({"Paint of a full-HD list of 128-byte frames (again / first)",
-                        Format("%.2f / %.2f ms", againUs / 1000, firstUs / 1000), "<= 3 ms",
-                        againUs >= 0 && againUs <= 3000});
     }
 
     bool all = true;
-    std::printf("%-72s %-26s %s\n", "figure", "measured", "goal");
+    std::printf("%-74s %-34s %-26s %-7s %s\n", "figure", "measured", "goal", "", "load average");
     for (const Row &r : rows) {
-        std::printf("%-72s %-26s %-20s %s\n", r.figure.c_str(), r.measured.c_str(), r.goal.c_str(),
-                    r.met ? "met" : "MISSED");
+        std::printf("%-74s %-34s %-26s %-7s %s\n", r.figure.c_str(), r.measured.c_str(),
+                    r.goal.c_str(), r.met ? "met" : "MISSED", r.load.c_str());
         all = all && r.met;
     }
-    std::printf("\nCPU: processor time over wall time of the process (getrusage or wait4); "
-                "the CLI line\ndelay is measured from the frame's start, so it bounds the delay "
-                "from the frame's end.\n");
+    std::printf("\nCPU: processor time over wall time of the process (getrusage or wait4); wake-ups:"
+                " voluntary\ncontext switches of every thread; the CLI line delay is measured from "
+                "the frame's start,\nso it bounds the delay from the frame's end. A goal holds only "
+                "if it holds on a quiet and on a\nloaded machine: see the load average.\n");
     return all ? 0 : 1;
 }
