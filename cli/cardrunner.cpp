@@ -25,10 +25,34 @@ void CardRunner::Post(void *context, std::uint32_t message, std::uintptr_t, std:
     auto *self = static_cast<CardRunner *>(context);
     if (message != BQ_MSG_NOTIFY)
         return;
+    self->posted_.fetch_add(1);
+    self->signal();
+}
+
+void CardRunner::signal()
+{
+    // Counted first and looked at after the main thread said it waits (both in one order),
+    // so a post either finds it waiting or is seen by it before it sleeps.
+    if (!waiting_.load())
+        return;
     const std::uint64_t one = 1;
     // The counter cannot overflow in practice (2^64 - 2 posts), so a failed write means
     // the descriptor is gone, which happens only after close.
-    [[maybe_unused]] ssize_t n = write(self->wakeFd_, &one, sizeof one);
+    [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
+}
+
+void CardRunner::wakeUp()
+{
+    wakeUps_.fetch_add(1);
+    signal();
+}
+
+void CardRunner::nap(std::chrono::milliseconds ms)
+{
+    if (interrupted())
+        return;
+    pollfd fd{interrupt_ ? interrupt_->fd() : -1, POLLIN, 0};
+    poll(&fd, fd.fd >= 0 ? 1 : 0, static_cast<int>(ms.count()));
 }
 
 bool CardRunner::open(std::int32_t traceMode)
@@ -52,13 +76,6 @@ bool CardRunner::open(std::int32_t traceMode)
     return true;
 }
 
-void CardRunner::collectPosts()
-{
-    std::uint64_t count = 0;
-    if (read(wakeFd_, &count, sizeof count) == static_cast<ssize_t>(sizeof count))
-        pending_ += count;
-}
-
 std::optional<CardRunner::Clock::time_point> CardRunner::DeadlineAfter(std::optional<double> seconds)
 {
     if (!seconds)
@@ -71,9 +88,12 @@ CardRunner::Wake CardRunner::wait(std::optional<Clock::time_point> deadline)
     for (;;) {
         if (interrupted())
             return Wake::Interrupted;
-        collectPosts();
-        if (pending_ > 0)
+        if (posted_.load() > received_)
             return Wake::Notification;
+        if (wakeUps_.load() != wakeUpsSeen_) {
+            wakeUpsSeen_ = wakeUps_.load();
+            return Wake::Other;
+        }
         int timeoutMs = -1;
         if (deadline) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
@@ -81,21 +101,27 @@ CardRunner::Wake CardRunner::wait(std::optional<Clock::time_point> deadline)
                 return Wake::Deadline;
             timeoutMs = left.count() > 60000 ? 60000 : static_cast<int>(left.count());
         }
-        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {interrupt_->fd(), POLLIN, 0}};
-        poll(fds, interrupt_->fd() >= 0 ? 2 : 1, timeoutMs);
+        waiting_.store(true);
+        // What was posted before the flag was seen is seen here.
+        if (posted_.load() == received_ && wakeUps_.load() == wakeUpsSeen_) {
+            pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {interrupt_->fd(), POLLIN, 0}};
+            poll(fds, interrupt_->fd() >= 0 ? 2 : 1, timeoutMs);
+        }
+        waiting_.store(false);
+        std::uint64_t count = 0;
+        [[maybe_unused]] ssize_t n = read(wakeFd_, &count, sizeof count);
     }
 }
 
 bool CardRunner::notificationWaiting()
 {
-    collectPosts();
-    return pending_ > 0;
+    return posted_.load() > received_;
 }
 
 std::int32_t CardRunner::receive(FrameRecord &record)
 {
-    if (pending_ > 0)
-        --pending_;
+    if (posted_.load() > received_)
+        ++received_;
     return BQ_RecvFrom(session_, &record);
 }
 
@@ -110,7 +136,7 @@ void CardRunner::close()
         wakeFd_ = -1;
     }
     interrupt_.reset();
-    pending_ = 0;
+    received_ = posted_.load();
 }
 
 }  // namespace velmora::cli

@@ -1,8 +1,11 @@
 // The card as the commands use it: opens it through the library with the command's card
 // options, turns the library's notification posts (made on the worker thread) into wake-ups
-// of the main thread, and waits for the next notification, Ctrl-C or a deadline.
+// of the main thread, and waits for the next notification, Ctrl-C or a deadline. A post
+// wakes the main thread only while it waits: the posts that come while it handles the ones
+// before are counted, not signalled, so a busy bus does not cost a system call per frame.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -19,7 +22,8 @@ namespace velmora::cli {
 class CardRunner {
 public:
     using Clock = std::chrono::steady_clock;
-    enum class Wake { Notification, Interrupted, Deadline };
+    // Other: wakeUp() was called (by a thread of the command's own).
+    enum class Wake { Notification, Interrupted, Deadline, Other };
 
     // Messages the channel holds: the analyser's default trace memory of 2000 KBytes in
     // 552-byte records.
@@ -47,6 +51,10 @@ public:
 
     // True when a posted notification has not been received yet (wait would return at once).
     bool notificationWaiting();
+    // Ends the main thread's present or next wait with Other; any thread may call it.
+    void wakeUp();
+    // Sleeps `ms`, or until Ctrl-C: gathers the notifications of a busy bus into one wake-up.
+    void nap(std::chrono::milliseconds ms);
 
     // Takes one posted notification with BQ_RecvFrom; call once per Notification wake.
     std::int32_t receive(FrameRecord &record);
@@ -56,12 +64,17 @@ public:
 private:
     static void Post(void *context, std::uint32_t message, std::uintptr_t wParam,
                      std::intptr_t lParam);
-    void collectPosts();
+    // Wakes the main thread if it waits.
+    void signal();
 
     CardOptions options_;
     std::unique_ptr<InterruptSignal> interrupt_;
-    int wakeFd_ = -1;  // eventfd: counts notifications posted by the worker
-    std::uint64_t pending_ = 0;
+    int wakeFd_ = -1;  // eventfd: written while the main thread waits
+    std::atomic<std::uint64_t> posted_{0};  // notifications posted by the worker
+    std::uint64_t received_ = 0;            // of them taken with BQ_RecvFrom
+    std::atomic<std::uint64_t> wakeUps_{0};
+    std::uint64_t wakeUpsSeen_ = 0;
+    std::atomic<bool> waiting_{false};
     NotifyWindow window_{};
     CardSession *session_ = nullptr;
 };

@@ -36,8 +36,6 @@ namespace {
 
 constexpr double kMaxSeconds = 31'536'000;       // a year
 constexpr std::uint32_t kDefaultAddress = 0x111;  // the library's own address after open
-// While the macro runs, its output is looked at this often when nothing wakes the loop.
-constexpr std::chrono::milliseconds kOutputPoll{2};
 constexpr std::int32_t kOutputKinds[] = {9, 1, 2, 6, 7, 8};
 
 struct MacroSettings {
@@ -102,6 +100,9 @@ class PostLog {
 public:
     static constexpr std::uint32_t kMessageBase = 1000;  // message = base + kind
 
+    // Each post wakes the main thread's wait on `runner`.
+    explicit PostLog(CardRunner &runner) : runner_(runner) {}
+
     NotifyWindow window{&PostLog::Post, this};
 
     std::deque<std::int32_t> take()
@@ -118,12 +119,14 @@ private:
         const auto kind = static_cast<std::int32_t>(message - kMessageBase);
         if (kind == OSTRIK_OUTPUT_END) {
             self->ended_.store(true);
-            return;
+        } else {
+            std::lock_guard lock(self->mutex_);
+            self->kinds_.push_back(kind);
         }
-        std::lock_guard lock(self->mutex_);
-        self->kinds_.push_back(kind);
+        self->runner_.wakeUp();
     }
 
+    CardRunner &runner_;
     std::mutex mutex_;
     std::deque<std::int32_t> kinds_;
     std::atomic<bool> ended_{false};
@@ -208,7 +211,7 @@ int RunMacro(const Arguments &args)
     // terminal that cannot keep up loses the oldest lines instead, and says how many, so
     // that the macro keeps its pace on the bus.
     SetOutputWait(engine, isatty(STDOUT_FILENO) ? 0 : 1);
-    PostLog posts;
+    PostLog posts(runner);
     for (const std::int32_t kind : {1, 2, 6, 7, 8, 9, 10})
         SetNotify(engine, kind, &posts.window, PostLog::kMessageBase + kind);
 
@@ -243,10 +246,11 @@ int RunMacro(const Arguments &args)
             status = kExitInterrupted;
             break;
         }
-        // While lines keep coming, the loop only looks for Ctrl-C and card reports.
-        auto wake = printed > 0 ? now : now + kOutputPoll;
-        if (deadline)
-            wake = std::min(wake, *deadline);
+        // While lines keep coming, the loop only looks for Ctrl-C and card reports; else it
+        // sleeps until the engine posts a line or its end, the card reports or the time is up.
+        std::optional<CardRunner::Clock::time_point> wake = deadline;
+        if (printed > 0)
+            wake = now;
         const CardRunner::Wake woke = runner.wait(wake);
         if (woke == CardRunner::Wake::Interrupted) {
             status = kExitInterrupted;

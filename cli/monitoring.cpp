@@ -1,11 +1,21 @@
 #include "monitoring.h"
 
 // Standard library
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "cardreport.h"
 
 namespace velmora::cli {
+
+namespace {
+
+// How long the frames of a busy bus gather before they are taken: far below what a reader of
+// the lines notices, a few frames of the fastest bus.
+constexpr std::chrono::milliseconds kNotificationBatch{10};
+
+}  // namespace
 
 bool StartMonitoring(CardSession *session)
 {
@@ -59,6 +69,16 @@ NotificationLoopEnd HandleNotificationsUntil(
             return NotificationLoopEnd::Interrupted;
         if (!onResult(HandleNotification(runner, recorder)))
             return NotificationLoopEnd::Stopped;
+        // The frames of a busy bus are taken a few at a time, each batch written at once
+        // (HandleNotification flushes when none waits), instead of one wake-up for each.
+        if (!runner.notificationWaiting()) {
+            auto nap = kNotificationBatch;
+            if (deadline)
+                nap = std::min(nap, std::chrono::ceil<std::chrono::milliseconds>(
+                                        *deadline - CardRunner::Clock::now()));
+            if (nap.count() > 0)
+                runner.nap(nap);
+        }
     }
 }
 
