@@ -438,6 +438,60 @@ TEST_F(ChannelTest, NotificationsPostedWhileTheCallerIsAmidTheQueuedOnesFollowTh
     EXPECT_EQ(post(1, 0), 0);
 }
 
+// The channel keeps each notification as its difference from the one before: whatever a
+// message changes (nothing, one byte, the last bytes of a size that is no multiple of eight,
+// everything), each comes out byte for byte as it was posted, in order, while the caller
+// takes them in batches of every length and the queue runs through many blocks.
+TEST_F(ChannelTest, NotificationsComeOutByteForByteHoweverMuchEachChanged)
+{
+    for (const std::uint32_t size : {4u, 13u, Size}) {
+        SCOPED_TRACE(size);
+        ChannelPtr channel = Create(0, nullptr, size);
+        ASSERT_TRUE(channel);
+        std::vector<unsigned char> message(size, 0);
+        std::vector<std::vector<unsigned char>> posted;
+        std::size_t taken = 0;
+        unsigned seed = 7;
+        const auto random = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return seed >> 8;
+        };
+        for (int round = 0; round < 400; ++round) {
+            // A batch of posts, each some change of the one before.
+            const int posts = 1 + static_cast<int>(random() % 40);
+            for (int i = 0; i < posts; ++i) {
+                switch (random() % 5) {
+                case 0: break;  // the same again
+                case 1: message[random() % size] ^= 0x5A; break;
+                case 2: message[size - 1] = static_cast<unsigned char>(random()); break;
+                case 3:
+                    for (unsigned char &b : message)
+                        b = static_cast<unsigned char>(random());
+                    break;
+                default: message[0] = static_cast<unsigned char>(round); break;
+                }
+                ASSERT_NE(PostNotification(channel.get(), message.data(), size), 0);
+                posted.push_back(message);
+            }
+            // Then the caller takes some of what waits, often fewer than all.
+            const std::size_t takes = random() % (posted.size() - taken + 1);
+            for (std::size_t i = 0; i < takes; ++i, ++taken) {
+                std::vector<unsigned char> out(size, 0xEE);
+                ASSERT_NE(TakeNotification(channel.get(), out.data(), size), 0);
+                ASSERT_EQ(out, posted[taken]) << "notification " << taken;
+            }
+        }
+        for (; taken < posted.size(); ++taken) {
+            std::vector<unsigned char> out(size, 0xEE);
+            ASSERT_NE(TakeNotification(channel.get(), out.data(), size), 0);
+            ASSERT_EQ(out, posted[taken]) << "notification " << taken;
+        }
+        std::vector<unsigned char> out(size, 0xEE);
+        EXPECT_EQ(TakeNotification(channel.get(), out.data(), size), 0);
+        EXPECT_GT(posted.size(), 4000u);
+    }
+}
+
 // One sender and one receiver per direction, running at the same time.
 TEST(ChannelThreads, ConcurrentSenderAndReceiverKeepOrder)
 {

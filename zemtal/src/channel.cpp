@@ -1,6 +1,6 @@
 // The two-way channel: commands from the caller to the worker thread, notifications from the
 // worker to the caller's window. Each direction is a FIFO of message copies under its own
-// mutex; the wake-up message is posted after the copy is queued and outside the lock, so a
+// mutex (the notifications kept as differences from the one before, NotificationQueue); the wake-up message is posted after the copy is queued and outside the lock, so a
 // receiver woken by it always finds its message. The caller takes notifications in batches:
 // it moves every queued one to a queue of its own under one lock and takes them from there
 // one by one without it, so the worker, which may post hundreds of thousands a second, seldom
@@ -12,6 +12,7 @@
 // Project
 #include "export.h"
 #include "messagequeue.h"
+#include "notificationqueue.h"
 #include "platform/debug.h"
 #include "platform/threadqueue.h"
 
@@ -38,10 +39,23 @@ struct Direction {
     zemtal::MessageQueue queue;
 };
 
-struct NotificationDirection : Direction {
-    explicit NotificationDirection(std::size_t messageSize) : Direction(messageSize), taken(messageSize) {}
+// Each notification is kept as its difference from the one before (NotificationQueue).
+struct NotificationDirection {
+    explicit NotificationDirection(std::size_t messageSize)
+        : encoder(messageSize),
+          decoder(messageSize),
+          queue(encoder.maxEncodedSize()),
+          taken(encoder.maxEncodedSize())
+    {
+    }
+    std::mutex mutex;
+    // The sender's side, under `mutex`.
+    zemtal::MessageEncoder encoder;
+    // The caller's side, only its thread uses it.
+    zemtal::MessageDecoder decoder;
+    zemtal::NotificationQueue queue;
     // The caller's batch, moved out of `queue` in one step; only the caller's thread uses it.
-    zemtal::MessageQueue taken;
+    zemtal::NotificationQueue taken;
     // Messages in `queue` and `taken` together: what the limit counts.
     std::atomic<std::size_t> waiting{0};
 };
@@ -114,8 +128,10 @@ std::int32_t TakeFromBatch(NotificationDirection &direction, void *buffer)
         std::lock_guard lock(direction.mutex);
         direction.taken.swap(direction.queue);
     }
-    if (!direction.taken.pop(buffer))
+    const unsigned char *record = direction.taken.front();
+    if (record == nullptr)
         return 0;
+    direction.taken.pop(direction.decoder.decode(record, buffer));
     direction.waiting.fetch_sub(1, std::memory_order_relaxed);
     return 1;
 }
@@ -196,8 +212,10 @@ ZEMTAL_EXPORT int32_t PostNotification(ZemtalChannel *channel,
     }
     {
         std::lock_guard lock(notifications.mutex);
-        if (!Push(notifications.queue, message))
+        unsigned char *room = notifications.queue.reserve();
+        if (room == nullptr)
             return 0;
+        notifications.queue.commit(notifications.encoder.encode(message, room));
         // Counted before the caller can take it.
         notifications.waiting.fetch_add(1, std::memory_order_relaxed);
     }

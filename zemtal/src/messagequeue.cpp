@@ -9,10 +9,8 @@ namespace zemtal {
 namespace {
 
 constexpr std::size_t InitialCapacity = 16;
-// A queue emptied after a burst gives its memory back when it held more than this many. The
-// channel's caller empties its batch of notifications many times a second and hands the empty
-// queue back to the worker, so this is room for a few milliseconds of the fastest capture
-// (4.6 MB of 560-byte messages), kept rather than grown afresh after every batch.
+// A queue emptied after a burst gives its memory back when it held more than this many
+// (4.6 MB of 560-byte commands).
 constexpr std::size_t KeptCapacity = 8192;
 
 }  // namespace

@@ -1,4 +1,5 @@
-// A first-in first-out queue of fixed-size messages stored by copy in one growing ring.
+// A first-in first-out queue of fixed-size messages stored by copy in one growing ring: the
+// commands from the caller to the worker.
 #pragma once
 
 // Standard library
