@@ -148,11 +148,16 @@ platform::CardClock SimCardClock(SimCard &card, const SimOptions &options)
             // Noted first: a test hook that changes the schedule from now on wakes this wait.
             waitingThread.store(platform::CurrentThreadId());
             const std::uint64_t untilUs = sim->systemUsUntilNextChange(request.fields);
-            // A sleep shorter than the system's timer slack costs more than it saves.
-            if (untilUs >= kShortestSleepUs)
+            // Nothing waits: sleep until the next field, but never less than the system's
+            // timer slack, which a sleep lasts anyway. On a bus that runs fast the fields of
+            // such a sleep are a few frames, which the worker then takes in one go instead of
+            // spinning beside the bus, and a thread that sleeps is let on the processor at
+            // once when it wakes on a crowded machine, where one that spins waits its turn.
+            if (untilUs > 0)
                 platform::WaitForThreadMessage(
                     request.firstMessage, request.lastMessage,
-                    static_cast<std::uint32_t>(std::min<std::uint64_t>(untilUs, request.limitUs)));
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                        std::max(untilUs, kShortestSleepUs), request.limitUs)));
             waitingThread.store(0);
         };
     }
