@@ -32,8 +32,9 @@ void CardRunner::Post(void *context, std::uint32_t message, std::uintptr_t, std:
 void CardRunner::signal()
 {
     // Counted first and looked at after the main thread said it waits (both in one order),
-    // so a post either finds it waiting or is seen by it before it sleeps.
-    if (!waiting_.load())
+    // so a post either finds it waiting or is seen by it before it sleeps. One write wakes
+    // it; the posts until it is up are counted only.
+    if (!waiting_.load() || signalled_.exchange(true))
         return;
     const std::uint64_t one = 1;
     // The counter cannot overflow in practice (2^64 - 2 posts), so a failed write means
@@ -101,6 +102,7 @@ CardRunner::Wake CardRunner::wait(std::optional<Clock::time_point> deadline)
                 return Wake::Deadline;
             timeoutMs = left.count() > 60000 ? 60000 : static_cast<int>(left.count());
         }
+        signalled_.store(false);
         waiting_.store(true);
         // What was posted before the flag was seen is seen here.
         if (posted_.load() == received_ && wakeUps_.load() == wakeUpsSeen_) {

@@ -75,6 +75,7 @@ private:
     std::atomic<std::uint64_t> wakeUps_{0};
     std::uint64_t wakeUpsSeen_ = 0;
     std::atomic<bool> waiting_{false};
+    std::atomic<bool> signalled_{false};  // the eventfd was written during this wait
     NotifyWindow window_{};
     CardSession *session_ = nullptr;
 };

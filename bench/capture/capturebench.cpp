@@ -36,9 +36,10 @@
 //  7. A new screen of a full-HD list of 128-byte frames on X (bench_trace --paint-only): the
 //     first paint and PageDown.
 //
-// Usage: bench_capture [SECONDS [PART]]   (SECONDS, default 10: the time of each CPU figure
-//        and of the speed-up's confirmation; the rest scale with it. PART runs one part alone,
-//        for a profiler: program, memory, cli, rest, free, speedup, macro, paint)
+// Usage: bench_capture [SECONDS [PART [SCALE]]]   (SECONDS, default 10: the time of each CPU
+//        figure and of the speed-up's confirmation; the rest scale with it. PART runs one part
+//        alone, for a profiler: program, memory, cli, rest, free, speedup, macro, paint;
+//        speedup SCALE runs that speed-up alone for SECONDS)
 // The exit status is 0 when every figure meets its goal.
 
 // Standard library
@@ -251,7 +252,8 @@ public:
             self->moments_.push_back(Clock::now());
         }
         self->posted_.fetch_add(1);
-        if (self->sleeping_.load()) {
+        // One wake-up for a sleep: the posts that come before the consumer is up are counted.
+        if (self->sleeping_.load() && !self->woken_.exchange(true)) {
             std::lock_guard lock(self->mutex_);
             self->cv_.notify_one();
         }
@@ -268,6 +270,7 @@ public:
             return n + posted_.exchange(0);
         }
         std::unique_lock lock(mutex_);
+        woken_.store(false);
         sleeping_.store(true);
         cv_.wait_for(lock, timeout, [this] { return posted_.load() > 0; });
         sleeping_.store(false);
@@ -286,6 +289,7 @@ private:
     std::condition_variable cv_;
     std::atomic<std::uint64_t> posted_{0};
     std::atomic<bool> sleeping_{false};
+    std::atomic<bool> woken_{false};
     bool keepMoments_;
     std::mutex momentsMutex_;
     std::vector<Clock::time_point> moments_;
@@ -958,6 +962,20 @@ int main(int argc, char **argv)
         };
         double best = 0;
         Capture bestRun;
+        const double onlyScale = argc > 3 ? std::atof(argv[3]) : 0;
+        if (onlyScale > 0) {
+            const Capture c = saturatedRun(onlyScale, seconds);
+            std::string reports;
+            for (const auto &[code, count] : c.reports)
+                reports += " " + std::to_string(count) + " of code " + std::to_string(code);
+            std::printf("  x%-6.0f %8.0f frames/s for %.3f s  lost %llu  irregular %llu  "
+                        "reports%s  (%s)\n",
+                        onlyScale, c.rate(), c.seconds, static_cast<unsigned long long>(c.lost),
+                        static_cast<unsigned long long>(c.irregular),
+                        reports.empty() ? " none" : reports.c_str(),
+                        benchfigures::LoadAverage().c_str());
+            return c.whole() && c.frames > 0 ? 0 : 1;
+        }
         for (double scale = 25; scale <= 25600; scale *= 2) {
             const Capture c = saturatedRun(scale, 2);
             std::printf("  x%-6.0f %8.0f frames/s  lost %llu  irregular %llu  reports %zu  (%s)\n",
