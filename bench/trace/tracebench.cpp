@@ -442,6 +442,8 @@ ScreenFigures TimeScreens(ShownTrace &shown, int screens, int pages)
         viewport->repaint();
         f.firstUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         f.lines = g_linesDrawn;
+        if (f.lines == 0)
+            Fail("a new screen of the shown list drew no line");
     }
     const auto key = [&](Qt::Key k) {
         QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
@@ -462,10 +464,14 @@ void PrintScreens()
     const QSize screen = QGuiApplication::primaryScreen()->size();
     ShownTrace shown(screen.width(), screen.height(), LargestCapacity() - 1, 128);
     shown.view.move(0, 0);
-    for (int i = 0; i < 100 && !(shown.view.windowHandle() && shown.view.windowHandle()->isExposed());
+    constexpr int kExposeWaits = 500;  // of 10 ms
+    for (int i = 0;
+         i < kExposeWaits && !(shown.view.windowHandle() && shown.view.windowHandle()->isExposed());
          ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    if (!shown.view.windowHandle() || !shown.view.windowHandle()->isExposed())
+        Fail("the shown list's window never came on the screen");
     EventLoopPass();
     constexpr int kScreens = 21;
     constexpr int kPages = 60;

@@ -154,7 +154,7 @@ TraceLineCache::Line TraceLineCache::build(decltype(&BQ_DrawFrameText) draw,
     right = std::min(right, width);
     // Whole steps past what is wanted, so that each paint does not build a little more.
     const int stepped = (std::max(wanted, 1) + kWidthStep - 1) / kWidthStep * kWidthStep;
-    Line line{QImage(std::min(right, stepped), std::max(1, bottom), QImage::Format_RGB32), right};
+    Line line{imageOfSize(QSize(std::min(right, stepped), std::max(1, bottom))), right};
     line.pixels.fill(Qt::white);
     for (const Run &run : runs)
         paintRun(line.pixels, run);
@@ -185,14 +185,28 @@ int TraceLineCache::drawLine(QPainter &painter, decltype(&BQ_DrawFrameText) draw
     return found->second.right;
 }
 
+QImage TraceLineCache::imageOfSize(const QSize &size)
+{
+    const auto spare = std::find_if(spare_.begin(), spare_.end(),
+                                    [&size](const QImage &image) { return image.size() == size; });
+    if (spare == spare_.end())
+        return QImage(size, QImage::Format_RGB32);
+    QImage image = std::move(*spare);
+    spare_.erase(spare);
+    return image;
+}
+
 void TraceLineCache::keepOnly(std::uint64_t first, std::uint64_t last)
 {
     for (auto it = lines_.begin(); it != lines_.end();) {
         const std::uint64_t serial = it->first >> 1;
-        if (serial < first || serial > last)
+        if (serial < first || serial > last) {
+            if (spare_.size() < kSpareImages)
+                spare_.push_back(std::move(it->second.pixels));
             it = lines_.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
 }
 

@@ -38,6 +38,10 @@ public:
     // How far to the right a line is built beyond what a paint wants, in pixels: a little
     // scrolling to the right finds it built.
     static constexpr int kWidthStep = 512;
+    // Images of lines let go that are kept for the next lines of their size: turning the
+    // pages of a long trace then allocates no memory (a fresh image of a full-HD line costs
+    // the process a page fault for every 4 KB of it).
+    static constexpr std::size_t kSpareImages = 64;
 
     // `ownFont` is the font a line starts with when the library selects none.
     explicit TraceLineCache(const QFont &ownFont);
@@ -89,12 +93,15 @@ private:
     // Width and height of `length` characters of `text` in `font`.
     QSize measure(const QFont &font, const char *text, int length);
     void paintRun(QImage &image, const Run &run);
+    // An image of `size` for a line, one let go before when there is one.
+    QImage imageOfSize(const QSize &size);
 
     QFont ownFont_;
     QFont libraryFont_;
     bool hasLibraryFont_ = false;
     std::unique_ptr<CharacterCells> cells_;
     std::unordered_map<std::uint64_t, Line> lines_;
+    std::vector<QImage> spare_;
 
     friend class RecordingDrawContext;
 };

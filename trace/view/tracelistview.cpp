@@ -170,7 +170,9 @@ void TraceListView::scrollContentsBy(int dx, int dy)
         dy = 0;
     if (dx == 0 && dy == 0)
         return;
-    if (std::abs(dy) > visibleRows())
+    // A move of a page or more leaves nothing of the old lines in view: moving the pixels
+    // would only be copied over.
+    if (std::abs(dy) >= visibleRows())
         viewport()->update();
     else
         viewport()->scroll(dx, dy * rowHeight_);
