@@ -191,13 +191,16 @@ TEST(EngineLimits, APrintFloodKeepsTheQueueBoundedAndCountsWhatItDropped)
     EXPECT_EQ(lines.back().number, 1000000u);
 }
 
+// A bus without traffic: no frame ends a wait for one before the abort does.
+const std::string kSilentBus = "mode 1\n";
+
 // Waits until the run has begun waiting (it printed "waiting"), aborts, and measures how
 // long AbortMacro took and that the engine's thread is gone (a new run can start).
 void ExpectAbortEndsWait(const std::string &wait,
                          const std::string &after = "\nprint('not reached')\n")
 {
     SCOPED_TRACE(wait);
-    EngineFixture f;
+    EngineFixture f(kSilentBus);
     f.run("print('waiting')\n" + wait + after);
     ASSERT_TRUE(f.waitFor([&f] { return f.hasText(9, "waiting"); }));
     platform::SleepMs(20);
@@ -229,6 +232,23 @@ TEST(EngineAbort, EndsEveryWait)
     ExpectAbortEndsWait("onkey(function() print('not reached') end)", "");
 }
 
+// A wait with a timeout ends as soon as its deadline has come: recv(0) and key(0) only look,
+// and return within the millisecond they were called in (unless that one ends meanwhile).
+TEST(EngineWaits, ATimeoutEndsTheWaitAtItsDeadline)
+{
+    EngineFixture f(kSilentBus);
+    f.run("local atOnce = 0\n"
+          "for i = 1, 50 do\n"
+          "  local t = now()\n"
+          "  recv(0)\n"
+          "  key(0)\n"
+          "  if now() == t then atOnce = atOnce + 1 end\n"
+          "end\n"
+          "print(atOnce > 0)\n");
+    ASSERT_TRUE(f.waitForEnd());
+    EXPECT_EQ(f.texts(OSTRIK_OUTPUT_MESSAGE), std::vector<std::string>{"true"});
+}
+
 TEST(EngineSandbox, NoFinalizers)
 {
     EngineFixture f;
@@ -241,7 +261,7 @@ TEST(EngineAbort, StopAndDestroyDuringWaits)
 {
     for (const char *wait : {"recv()", "sleep(100000)", "key()", "while true do end"}) {
         SCOPED_TRACE(wait);
-        EngineFixture f;
+        EngineFixture f(kSilentBus);
         f.run(std::string("print('waiting')\n") + wait);
         ASSERT_TRUE(f.waitFor([&f] { return f.hasText(9, "waiting"); }));
         const auto start = std::chrono::steady_clock::now();

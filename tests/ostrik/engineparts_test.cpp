@@ -107,6 +107,10 @@ TEST(TimerList, DueInOrderPeriodicOnItsGridMissedPeriodsSkipped)
     // Late by 35 ms: one call, then the grid goes on at 50.
     EXPECT_EQ(timers.takeDue(45)->handler, 1);
     EXPECT_EQ(timers.nextDue(), 50);
+    // Late by exactly one period: the period due now counts as missed too, no second call.
+    EXPECT_EQ(timers.takeDue(60)->handler, 1);
+    EXPECT_FALSE(timers.takeDue(60));
+    EXPECT_EQ(timers.nextDue(), 70);
     int handler = 0;
     EXPECT_TRUE(timers.cancel(*every, &handler));
     EXPECT_EQ(handler, 1);
