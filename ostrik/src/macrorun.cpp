@@ -1,17 +1,17 @@
 #include "macrorun.h"
 
+// Own
+#include "macroapi.h"
+
 // Platform
 #include "platform/cardbackends.h"
 
 // Standard library
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <string>
 
-// Lua raises errors with longjmp: the functions the macro calls keep no object with a
-// destructor alive across a call that can raise (argument checks, pushes, calls).
+// Lua raises errors with longjmp: what the macro's functions call here keeps no object with a
+// destructor alive across a call that can raise (pushes, calls, waits that end by an abort).
 
 namespace ostrik {
 
@@ -19,53 +19,6 @@ namespace {
 
 constexpr std::int64_t kRingPollMs = 1;  // the card's ring gives no signal; it is looked at
 constexpr std::int64_t kMaxWaitMs = 0x7FFFFFFF;
-
-// A time argument in milliseconds: a number from 0 up; fractions round up.
-std::int64_t CheckMs(lua_State *L, int arg, const char *function)
-{
-    const lua_Number ms = luaL_checknumber(L, arg);
-    if (!(ms >= 0))
-        luaL_error(L, "%s: the time must be 0 ms or more", function);
-    return static_cast<std::int64_t>(std::ceil(std::min<lua_Number>(ms, kMaxWaitMs)));
-}
-
-std::optional<std::int64_t> OptionalTimeout(lua_State *L, int arg, const char *function)
-{
-    if (lua_isnoneornil(L, arg))
-        return std::nullopt;
-    return CheckMs(L, arg, function);
-}
-
-// An integer field of the send table within [0, max], `fallback` when absent.
-lua_Integer IntegerField(lua_State *L, const char *name, lua_Integer max, lua_Integer fallback)
-{
-    const int type = lua_getfield(L, 1, name);
-    lua_Integer value = fallback;
-    if (type != LUA_TNIL) {
-        int exact = 0;
-        value = lua_tointegerx(L, -1, &exact);
-        if (!exact || value < 0 || value > max) {
-            char range[16];
-            std::snprintf(range, sizeof range, "0x%llX", static_cast<unsigned long long>(max));
-            luaL_error(L, "send: %s must be a whole number from 0 to %s", name, range);
-        }
-    } else if (fallback < 0) {
-        luaL_error(L, "send: the frame needs a %s", name);
-    }
-    lua_pop(L, 1);
-    return value;
-}
-
-void PushKey(lua_State *L, const VirtualKey &key)
-{
-    lua_createtable(L, 0, 3);
-    lua_pushinteger(L, key.number);
-    lua_setfield(L, -2, "number");
-    lua_pushstring(L, KeyName(key.number));
-    lua_setfield(L, -2, "name");
-    lua_pushboolean(L, key.up);
-    lua_setfield(L, -2, "up");
-}
 
 }  // namespace
 
@@ -92,7 +45,7 @@ std::unique_ptr<MacroRun> MacroRun::Create(EngineCore &core, const MacroSource &
         error = LoadError{kLoadOutOfMemory, "not enough memory for the macro engine"};
         return nullptr;
     }
-    lua_pushcfunction(run->L_, Install);
+    lua_pushcfunction(run->L_, InstallMacroApi);
     if (lua_pcall(run->L_, 0, 0, 0) != LUA_OK) {
         error = LoadError{kLoadOutOfMemory, "not enough memory for the macro engine"};
         return nullptr;
@@ -105,32 +58,6 @@ std::unique_ptr<MacroRun> MacroRun::Create(EngineCore &core, const MacroSource &
 MacroRun &MacroRun::Of(lua_State *L)
 {
     return *static_cast<MacroRun *>(ControlOf(L).owner);
-}
-
-int MacroRun::Install(lua_State *L)
-{
-    static const luaL_Reg kFunctions[] = {
-        {"send", Send},   {"recv", Recv},       {"pending", Pending}, {"fail", Fail},
-        {"quit", Quit},   {"sleep", Sleep},     {"now", Now},         {"every", Every},
-        {"after", After}, {"cancel", Cancel},   {"key", Key},         {"onkey", OnKey},
-        {nullptr, nullptr},
-    };
-    lua_pushglobaltable(L);
-    luaL_setfuncs(L, kFunctions, 0);
-    const struct {
-        const char *name;
-        std::int32_t kind;
-    } kPrinters[] = {
-        {"print", OSTRIK_OUTPUT_MESSAGE},   {"message", OSTRIK_OUTPUT_MESSAGE},
-        {"status", OSTRIK_OUTPUT_PERIODIC}, {"keylog", OSTRIK_OUTPUT_KEY},
-    };
-    for (const auto &printer : kPrinters) {
-        lua_pushinteger(L, printer.kind);
-        lua_pushcclosure(L, Print, 1);
-        lua_setfield(L, -2, printer.name);
-    }
-    lua_pop(L, 1);
-    return 0;
 }
 
 std::int64_t MacroRun::nowMs() const
@@ -237,7 +164,7 @@ bool MacroRun::dispatchOne(lua_State *L, bool keysToHandler)
     }
     if (keysToHandler && keyHandler_ != LUA_NOREF) {
         if (const std::optional<VirtualKey> key = core_.popKey()) {
-            PushKey(L, *key);
+            PushKeyTable(L, *key);
             callHandler(L, keyHandler_, 1);
             return true;
         }
@@ -245,18 +172,18 @@ bool MacroRun::dispatchOne(lua_State *L, bool keysToHandler)
     return false;
 }
 
-bool MacroRun::serve(lua_State *L, WaitFor what, std::optional<std::int64_t> deadlineMs,
-                     FrameRecord *frame, VirtualKey *key)
+bool MacroRun::waitFor(lua_State *L, WaitFor what, std::optional<std::int64_t> deadlineMs,
+                       Taken &taken)
 {
     for (;;) {
         if (core_.abortRequested.load(std::memory_order_relaxed))
             RaiseEnding(L);
         const std::uint64_t serial = core_.keySerial();
-        if (what == WaitFor::Frame && takeFrame(*frame))
+        if (what == WaitFor::Frame && takeFrame(taken.frame))
             return true;
         if (what == WaitFor::Key) {
-            if (const std::optional<VirtualKey> taken = core_.popKey()) {
-                *key = *taken;
+            if (const std::optional<VirtualKey> key = core_.popKey()) {
+                taken.key = *key;
                 return true;
             }
         }
@@ -288,240 +215,88 @@ void MacroRun::pause(lua_State *L, std::int64_t us)
     }
 }
 
-// --- the API -------------------------------------------------------------------------------
+// --- what the macro's functions ask of the run --------------------------------------------
 
-int MacroRun::Send(lua_State *L)
+bool MacroRun::send(lua_State *L, const FrameRecord &frame)
 {
-    MacroRun &run = Of(L);
-    luaL_checktype(L, 1, LUA_TTABLE);
-    FrameRecord frame;
-    std::memset(&frame, 0, sizeof frame);
-    frame.slave = static_cast<std::uint16_t>(IntegerField(L, "slave", 0xFFF, -1));
-    frame.control = static_cast<std::uint8_t>(IntegerField(L, "control", 0xF, 0xF));
-    lua_getfield(L, 1, "broadcast");
-    frame.broadcast = lua_toboolean(L, -1) ? 0 : 1;
-    lua_pop(L, 1);
-
-    const int dataType = lua_getfield(L, 1, "data");
-    lua_Integer count = 0;
-    if (dataType == LUA_TTABLE) {
-        count = static_cast<lua_Integer>(lua_rawlen(L, -1));
-        if (count > 255)
-            luaL_error(L, "send: %I data bytes, but a frame holds at most 255", count);
-        for (lua_Integer i = 1; i <= count; ++i) {
-            lua_rawgeti(L, -1, i);
-            int exact = 0;
-            const lua_Integer byte = lua_tointegerx(L, -1, &exact);
-            if (!exact || byte < 0 || byte > 0xFF)
-                luaL_error(L, "send: data[%I] must be a byte from 0 to 0xFF", i);
-            frame.data[i - 1] = static_cast<std::uint8_t>(byte);
-            lua_pop(L, 1);
-        }
-    } else if (dataType != LUA_TNIL) {
-        luaL_error(L, "send: data must be a list of bytes");
-    }
-    lua_pop(L, 1);
-    frame.size = static_cast<std::uint8_t>(count);
-    frame.dataCount = static_cast<std::int32_t>(count);
-
-    const std::int64_t wait = run.pacer_.account(run.nowUs(), static_cast<std::size_t>(count));
+    const std::int64_t wait = pacer_.account(nowUs(), frame.size);
     if (wait > 0)
-        run.pause(L, wait);
-    const bool sent = run.core_.send(frame) != 0;
+        pause(L, wait);
+    const bool sent = core_.send(frame) != 0;
     if (!sent) {
-        char text[128];
         // A card that only listens says why it sends nothing.
         const platform::CardBackend *card = platform::InstalledCardBackend();
-        const std::string why = !run.core_.hasCard() ? " (no card)"
-                                : card != nullptr && card->sendRefusal != nullptr
-                                    ? std::string(": ") + card->sendRefusal
-                                    : " (is the card in macro mode?)";
-        std::snprintf(text, sizeof text, "send to %03X refused by the card library%s",
-                      frame.slave, why.c_str());
-        run.emit(OSTRIK_OUTPUT_ERROR_7, text);
+        const bool listens = card != nullptr && card->sendRefusal != nullptr;
+        const char *why = !core_.hasCard() ? " (no card)"
+                          : listens        ? ": "
+                                           : " (is the card in macro mode?)";
+        char text[128];
+        std::snprintf(text, sizeof text, "send to %03X refused by the card library%s%s",
+                      frame.slave, why, core_.hasCard() && listens ? card->sendRefusal : "");
+        emit(OSTRIK_OUTPUT_ERROR_7, text);
         CheckEnding(L);
     }
-    lua_pushboolean(L, sent);
-    return 1;
+    return sent;
 }
 
-int MacroRun::Recv(lua_State *L)
+bool MacroRun::framePending()
 {
-    MacroRun &run = Of(L);
-    const std::optional<std::int64_t> timeout = OptionalTimeout(L, 1, "recv");
-    std::optional<std::int64_t> deadline;
-    if (timeout)
-        deadline = run.nowMs() + *timeout;
-    FrameRecord frame;
-    if (!run.serve(L, WaitFor::Frame, deadline, &frame, nullptr)) {
-        lua_pushnil(L);
-        return 1;
-    }
-    lua_createtable(L, 0, 5);
-    lua_pushinteger(L, frame.slave);
-    lua_setfield(L, -2, "slave");
-    lua_pushinteger(L, frame.control);
-    lua_setfield(L, -2, "control");
-    lua_pushboolean(L, frame.broadcast == 0);
-    lua_setfield(L, -2, "broadcast");
-    lua_pushinteger(L, run.nowMs());
-    lua_setfield(L, -2, "time");
-    lua_createtable(L, frame.size, 0);
-    for (int i = 0; i < frame.size; ++i) {
-        lua_pushinteger(L, frame.data[i]);
-        lua_rawseti(L, -2, i + 1);
-    }
-    lua_setfield(L, -2, "data");
-    return 1;
+    core_.armReception();
+    return core_.frameWaiting() == 1;
 }
 
-int MacroRun::Pending(lua_State *L)
+void MacroRun::print(lua_State *L, std::int32_t kind, std::string_view text)
 {
-    MacroRun &run = Of(L);
-    run.core_.armReception();
-    lua_pushboolean(L, run.core_.frameWaiting() == 1);
-    return 1;
-}
-
-// Pushes the arguments joined as print joins them: tostring of each, tab-separated.
-static std::string_view JoinArguments(lua_State *L)
-{
-    const int count = lua_gettop(L);
-    luaL_Buffer buffer;
-    luaL_buffinit(L, &buffer);
-    for (int i = 1; i <= count; ++i) {
-        if (i > 1)
-            luaL_addchar(&buffer, '\t');
-        luaL_tolstring(L, i, nullptr);
-        luaL_addvalue(&buffer);
-    }
-    luaL_pushresult(&buffer);
-    std::size_t length = 0;
-    const char *text = lua_tolstring(L, -1, &length);
-    return std::string_view(text, length);
-}
-
-int MacroRun::Print(lua_State *L)
-{
-    const auto kind = static_cast<std::int32_t>(lua_tointeger(L, lua_upvalueindex(1)));
-    const std::string_view text = JoinArguments(L);
-    Of(L).emit(kind, text);
+    emit(kind, text);
     CheckEnding(L);
-    return 0;
 }
 
-int MacroRun::Fail(lua_State *L)
+void MacroRun::fail(lua_State *L, std::string_view text)
 {
-    MacroRun &run = Of(L);
-    if (lua_gettop(L) == 0)
-        lua_pushliteral(L, "fail()");
-    JoinArguments(L);
-    luaL_where(L, 1);
-    lua_insert(L, -2);
-    lua_concat(L, 2);
-    std::size_t length = 0;
-    const char *joined = lua_tolstring(L, -1, &length);
-    const std::string_view text(joined, length);
-    run.emit(OSTRIK_OUTPUT_ERROR_8, text);
-    run.end_ = RunEnd::Failed;
+    emit(OSTRIK_OUTPUT_ERROR_8, text);
+    end_ = RunEnd::Failed;
     RaiseEnding(L);
 }
 
-int MacroRun::Quit(lua_State *L)
+void MacroRun::quit(lua_State *L)
 {
-    Of(L).end_ = RunEnd::Quit;
+    end_ = RunEnd::Quit;
     RaiseEnding(L);
 }
 
-int MacroRun::Sleep(lua_State *L)
+std::int64_t MacroRun::addTimer(lua_State *L, const char *function, std::int64_t delay,
+                                std::int64_t period, int handler)
 {
-    MacroRun &run = Of(L);
-    const std::int64_t ms = CheckMs(L, 1, "sleep");
-    run.serve(L, WaitFor::Time, run.nowMs() + ms, nullptr, nullptr);
-    return 0;
-}
-
-int MacroRun::Now(lua_State *L)
-{
-    lua_pushinteger(L, Of(L).nowMs());
-    return 1;
-}
-
-int MacroRun::Every(lua_State *L)
-{
-    MacroRun &run = Of(L);
-    const std::int64_t period = CheckMs(L, 1, "every");
-    luaL_checktype(L, 2, LUA_TFUNCTION);
-    if (period < 1)
-        luaL_error(L, "every: the period must be at least 1 ms");
-    if (run.timers_.size() >= TimerList::kMaxTimers)
-        luaL_error(L, "every: more than %d timers", static_cast<int>(TimerList::kMaxTimers));
-    lua_pushvalue(L, 2);
+    if (timers_.size() >= TimerList::kMaxTimers)
+        luaL_error(L, "%s: more than %d timers", function, static_cast<int>(TimerList::kMaxTimers));
+    lua_pushvalue(L, handler);
     const int reference = luaL_ref(L, LUA_REGISTRYINDEX);
-    const std::optional<std::int64_t> id = run.timers_.add(run.nowMs(), period, period, reference);
-    lua_pushinteger(L, id.value_or(0));
-    return 1;
+    return timers_.add(nowMs(), delay, period, reference).value_or(0);
 }
 
-int MacroRun::After(lua_State *L)
+bool MacroRun::cancelTimer(lua_State *L, lua_Integer id)
 {
-    MacroRun &run = Of(L);
-    const std::int64_t delay = CheckMs(L, 1, "after");
-    luaL_checktype(L, 2, LUA_TFUNCTION);
-    if (run.timers_.size() >= TimerList::kMaxTimers)
-        luaL_error(L, "after: more than %d timers", static_cast<int>(TimerList::kMaxTimers));
-    lua_pushvalue(L, 2);
-    const int reference = luaL_ref(L, LUA_REGISTRYINDEX);
-    const std::optional<std::int64_t> id = run.timers_.add(run.nowMs(), delay, 0, reference);
-    lua_pushinteger(L, id.value_or(0));
-    return 1;
-}
-
-int MacroRun::Cancel(lua_State *L)
-{
-    MacroRun &run = Of(L);
-    const lua_Integer id = luaL_checkinteger(L, 1);
     int reference = LUA_NOREF;
-    const bool cancelled = run.timers_.cancel(id, &reference);
+    const bool cancelled = timers_.cancel(id, &reference);
     if (cancelled)
         luaL_unref(L, LUA_REGISTRYINDEX, reference);
-    lua_pushboolean(L, cancelled);
-    return 1;
+    return cancelled;
 }
 
-int MacroRun::Key(lua_State *L)
+void MacroRun::setKeyHandler(lua_State *L, int handler)
 {
-    MacroRun &run = Of(L);
-    const std::optional<std::int64_t> timeout = OptionalTimeout(L, 1, "key");
-    std::optional<std::int64_t> deadline;
-    if (timeout)
-        deadline = run.nowMs() + *timeout;
-    VirtualKey key{};
-    if (!run.serve(L, WaitFor::Key, deadline, nullptr, &key)) {
-        lua_pushnil(L);
-        return 1;
+    luaL_unref(L, LUA_REGISTRYINDEX, keyHandler_);
+    keyHandler_ = LUA_NOREF;
+    if (handler != 0) {
+        lua_pushvalue(L, handler);
+        keyHandler_ = luaL_ref(L, LUA_REGISTRYINDEX);
     }
-    PushKey(L, key);
-    return 1;
-}
-
-int MacroRun::OnKey(lua_State *L)
-{
-    MacroRun &run = Of(L);
-    if (!lua_isnoneornil(L, 1))
-        luaL_checktype(L, 1, LUA_TFUNCTION);
-    luaL_unref(L, LUA_REGISTRYINDEX, run.keyHandler_);
-    run.keyHandler_ = LUA_NOREF;
-    if (!lua_isnoneornil(L, 1)) {
-        lua_pushvalue(L, 1);
-        run.keyHandler_ = luaL_ref(L, LUA_REGISTRYINDEX);
-    }
-    return 0;
 }
 
 int MacroRun::Idle(lua_State *L)
 {
-    Of(L).serve(L, WaitFor::Idle, std::nullopt, nullptr, nullptr);
+    Taken nothing{};
+    Of(L).waitFor(L, WaitFor::Idle, std::nullopt, nothing);
     return 0;
 }
 

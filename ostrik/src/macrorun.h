@@ -1,6 +1,7 @@
-// One run of a macro on the engine's own thread: the Lua state with the macro API, the
-// timers and the key handler, and the waits that serve them. The macro's functions (send,
-// recv, print, sleep, every, key...) are documented in docs/macros.md.
+// One run of a macro on the engine's own thread: the Lua state, the run's life (its start,
+// its end and how it is reported), the timers and the key handler, and the waits that serve
+// them. The functions the macro calls (macroapi.cpp, docs/macros.md) check their arguments
+// and hand the work to the run.
 #pragma once
 
 // Own
@@ -41,33 +42,48 @@ public:
     // could not be armed (kind 7). The caller arms reception as it starts the run.
     RunEnd run(bool armed);
 
-private:
-    enum class WaitFor { Time, Frame, Key, Idle };
-
-    MacroRun(EngineCore &core, Clock::time_point started);
+    // The run of the state `L` (any of its threads).
     static MacroRun &Of(lua_State *L);
-    static int Install(lua_State *L);
 
-    // The API (docs/macros.md).
-    static int Send(lua_State *L);
-    static int Recv(lua_State *L);
-    static int Pending(lua_State *L);
-    static int Print(lua_State *L);  // kind in upvalue 1: print, message, status, keylog
-    static int Fail(lua_State *L);
-    static int Quit(lua_State *L);
-    static int Sleep(lua_State *L);
-    static int Now(lua_State *L);
-    static int Every(lua_State *L);
-    static int After(lua_State *L);
-    static int Cancel(lua_State *L);
-    static int Key(lua_State *L);
-    static int OnKey(lua_State *L);
+    // What the macro's functions (macroapi.cpp) ask of the run, on the run's thread. Each
+    // may raise a Lua error, the abort among them.
+    enum class WaitFor {
+        Time,
+        Frame,
+        Key,
+        Idle,  // the engine's loop after the chunk: until no timer or key handler is left
+    };
+    struct Taken {
+        FrameRecord frame;  // WaitFor::Frame
+        VirtualKey key;     // WaitFor::Key
+    };
+    // Waits for `what` until `deadlineMs` (none = no limit), running due timers and the key
+    // handler meanwhile (not inside a handler, and no key handler while a key is waited for).
+    // True when a frame or key was taken into `taken`.
+    bool waitFor(lua_State *L, WaitFor what, std::optional<std::int64_t> deadlineMs,
+                 Taken &taken);
+    // Sends `frame` at the bus's pace; false, with a kind 7 line, when the card refused it.
+    bool send(lua_State *L, const FrameRecord &frame);
+    bool framePending();
+    // A text of `kind` for its window.
+    void print(lua_State *L, std::int32_t kind, std::string_view text);
+    // Ends the run: with `text` as a kind 8 line, or by itself.
+    [[noreturn]] void fail(lua_State *L, std::string_view text);
+    [[noreturn]] void quit(lua_State *L);
+    // Sets a timer for the handler at `handler` on the stack; its id. `function` names the
+    // caller in the error of one timer too many.
+    std::int64_t addTimer(lua_State *L, const char *function, std::int64_t delay,
+                          std::int64_t period, int handler);
+    bool cancelTimer(lua_State *L, lua_Integer id);
+    // The key handler at `handler` on the stack; 0 removes it.
+    void setKeyHandler(lua_State *L, int handler);
+    std::int64_t nowMs() const;
+
+private:
+    MacroRun(EngineCore &core, Clock::time_point started);
+    // WaitFor::Idle as a function to call protected.
     static int Idle(lua_State *L);
 
-    // Waits for `what` until `deadlineMs` (none = no limit), running due timers and the key
-    // handler meanwhile (not inside a handler). True when a frame or key was taken.
-    bool serve(lua_State *L, WaitFor what, std::optional<std::int64_t> deadlineMs,
-               FrameRecord *frame, VirtualKey *key);
     // Runs one due timer or one waiting key through the handler; false when none was due.
     bool dispatchOne(lua_State *L, bool keysToHandler);
     void callHandler(lua_State *L, int reference, int arguments);
@@ -75,7 +91,6 @@ private:
     // Sleeps without serving anything; an abort cuts it short.
     void pause(lua_State *L, std::int64_t us);
 
-    std::int64_t nowMs() const;
     std::int64_t nowUs() const;
     void emit(std::int32_t kind, std::string_view text);
     void reportError(lua_State *L, int status);

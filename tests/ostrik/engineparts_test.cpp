@@ -2,6 +2,7 @@
 // list, the pacing of sends, and the examples of the macro documentation.
 
 // Own
+#include "macroapi.h"
 #include "macroloader.h"
 #include "outputqueue.h"
 #include "sandbox.h"
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 // Standard library
+#include <algorithm>
 #include <cstring>
+#include <regex>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -149,6 +152,28 @@ TEST(SendPacer, FrameTimesOfTheModesAndTheAllowance)
 }  // namespace
 
 namespace {
+
+// Every function a macro can call has its heading in docs/macros.md ("### name(" or, for
+// several under one heading, ", name(").
+TEST(MacroDocs, EveryFunctionHasItsHeading)
+{
+    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/docs/macros.md");
+    ASSERT_TRUE(in.good());
+    std::vector<std::string> headings;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("### ", 0) == 0)
+            headings.push_back(line.substr(4));
+    }
+    const std::vector<const char *> names = ostrik::MacroApiNames();
+    EXPECT_GE(names.size(), 16u);
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        const std::regex heading("(^|, )" + std::string(name) + "[({]");
+        EXPECT_TRUE(std::any_of(headings.begin(), headings.end(), [&](const std::string &h) {
+            return std::regex_search(h, heading);
+        }));
+    }
+}
 
 // Every example of docs/macros.md compiles.
 TEST(MacroDocs, EveryExampleCompiles)
