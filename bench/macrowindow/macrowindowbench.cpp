@@ -28,18 +28,11 @@
 // Project
 #include "cmacrodlg.h"
 #include "cmacrooutputdlg.h"
-#include "support/fakeengine.h"
-#include "support/fakefilechooser.h"
-#include "support/fakes.h"
+#include "support/macrowindowrig.h"
 
 namespace {
 
 using namespace velmora;
-
-class NoTrace : public TraceWindowPort {
-public:
-    void EnableFrameStart(bool) override {}
-};
 
 double Median(std::vector<double> v)
 {
@@ -51,22 +44,13 @@ double Median(std::vector<double> v)
 
 void RunCase(const char *name, const std::vector<std::int32_t> &kinds, double seconds)
 {
-    test::FakeEngine engine;
-    MacroEngineFunctions functions = engine.functions();
-    test::FakeCard fakeCard;
-    CardFunctions cardFunctions = fakeCard.functions();
-    CardLink card{&cardFunctions, test::FakeCard::handle()};
-    TraceState state;
-    NoTrace trace;
-    test::RecordingSink messages;
-    test::MapProfile profile;
-    test::FakeFileChooser files;
-    CMacroDlg::Links links{&functions, &card, &state, &trace, &messages, &profile, &files};
-    CMacroDlg window(links, nullptr);
+    test::MacroWindowRig rig;
+    test::FakeEngine &engine = rig.engine;
+    CMacroDlg window(rig.links(), nullptr);
     window.show();
     for (const OutputWindowTraits &t : kOutputWindows)
         window.outputWindow(t.kind)->show();
-    files.answer("/bench/flood.bqm");
+    rig.files.answer("/bench/flood.bqm");
     for (QPushButton *b : window.findChildren<QPushButton *>()) {
         if (b->property("controlId").toInt() == 1143)
             b->click();

@@ -19,8 +19,8 @@ std::string Limited(const std::string &text, std::size_t limit)
 
 }  // namespace
 
-MacroWindowLogic::MacroWindowLogic(const Links &links)
-    : links_(links), status_(ClearedStatus()), caption_("Macro")
+MacroWindowLogic::MacroWindowLogic(const Links &links, MacroNotifyPort &notify)
+    : links_(links), notify_(notify), status_(ClearedStatus()), caption_("Macro")
 {
 }
 
@@ -92,7 +92,7 @@ void MacroWindowLogic::load()
         return;
     }
     for (const NotifyRegistration &r : kNotifyRegistrations)
-        functions().SetNotify(engine_, r.kind, links_.notify->notifyWindow(), r.message);
+        functions().SetNotify(engine_, r.kind, notify_.notifyWindow(), r.message);
     status_ = LoadOkStatus();
     caption_ = LoadedCaption(chosen->path);
     setLoadedButtons();
@@ -116,7 +116,7 @@ bool MacroWindowLogic::execute(const std::string &addressText)
         links_.card->functions->MacStart(links_.card->CardHandle);
     }
     // An end still pending belongs to an earlier run.
-    links_.notify->forget(MacroNotifyPort::bitOf(kMacroEndMessage));
+    notify_.forget(MacroNotifyPort::bitOf(kMacroEndMessage));
     if (functions().ExecuteMacro(engine_) != 0) {
         macStop();
         links_.messages->showMessage(MessageOwner::MacroWindow, kExecuteFailedMessage);
@@ -231,7 +231,7 @@ void MacroWindowLogic::dropEngine()
     functions().DestroyEngine(engine_);
     engine_ = nullptr;
     // Whatever that engine still had to say went with it.
-    links_.notify->forget(~0u);
+    notify_.forget(~0u);
 }
 
 bool MacroWindowLogic::abortIfExecuting()
@@ -240,7 +240,7 @@ bool MacroWindowLogic::abortIfExecuting()
         return false;
     functions().AbortMacro(engine_);
     // The run is over when AbortMacro returns; its end message is not a later run's end.
-    links_.notify->forget(MacroNotifyPort::bitOf(kMacroEndMessage));
+    notify_.forget(MacroNotifyPort::bitOf(kMacroEndMessage));
     return functions().MacroStuck && functions().MacroStuck(engine_) != 0;
 }
 

@@ -31,6 +31,7 @@ struct MacroControls {
 
 class MacroWindowLogic {
 public:
+    // What the macro window reaches; the window (CMacroDlg) takes the same links.
     struct Links {
         const MacroEngineFunctions *engine = nullptr;
         CardLink *card = nullptr;
@@ -38,14 +39,14 @@ public:
         TraceWindowPort *trace = nullptr;
         MessageSink *messages = nullptr;
         ProfileAccess *profile = nullptr;
-        FileChooser *files = nullptr;
-        MacroNotifyPort *notify = nullptr;
+        FileChooser *files = nullptr;  // the window's own Qt file dialogs when it gets none
     };
 
     // The master address edit holds at most this many characters where it is read or saved.
     static constexpr std::size_t kAddressTextLimit = 99;
 
-    explicit MacroWindowLogic(const Links &links);
+    // `notify` is the window's port that the engine's messages reach.
+    MacroWindowLogic(const Links &links, MacroNotifyPort &notify);
     // Stops an engine that destroyed() did not (a window that never closed properly).
     ~MacroWindowLogic();
     MacroWindowLogic(const MacroWindowLogic &) = delete;
@@ -102,6 +103,7 @@ private:
     void forgetRun();                // executing 0, loaded 0, MacroExecuting false, release
 
     Links links_;
+    MacroNotifyPort &notify_;
     OstrikEngine *engine_ = nullptr;
     bool loaded_ = false;
     bool executing_ = false;

@@ -32,16 +32,7 @@ CMacroDlg::CMacroDlg(const Links &links, QWidget *parent)
         ownFiles_ = std::make_unique<QtFileChooser>(this);
         links_.files = ownFiles_.get();
     }
-    MacroWindowLogic::Links logicLinks;
-    logicLinks.engine = links_.engine;
-    logicLinks.card = links_.card;
-    logicLinks.state = links_.state;
-    logicLinks.trace = links_.trace;
-    logicLinks.messages = links_.messages;
-    logicLinks.profile = links_.profile;
-    logicLinks.files = links_.files;
-    logicLinks.notify = &notify_;
-    logic_ = std::make_unique<MacroWindowLogic>(logicLinks);
+    logic_ = std::make_unique<MacroWindowLogic>(links_, notify_);
 
     connect(ui_->loadButton, &QPushButton::clicked, this, &CMacroDlg::load);
     connect(ui_->executeButton, &QPushButton::clicked, this, &CMacroDlg::execute);

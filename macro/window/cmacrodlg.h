@@ -31,15 +31,7 @@ class CMacroDlg : public QDialog, public MacroWindowPort {
     Q_OBJECT
 
 public:
-    struct Links {
-        const MacroEngineFunctions *engine = nullptr;
-        CardLink *card = nullptr;
-        TraceState *state = nullptr;
-        TraceWindowPort *trace = nullptr;
-        MessageSink *messages = nullptr;
-        ProfileAccess *profile = nullptr;
-        FileChooser *files = nullptr;  // none: Qt file dialogs owned by this window
-    };
+    using Links = MacroWindowLogic::Links;
 
     // Lines of each kind taken in one round; a flood is taken in rounds this far apart, so
     // the window keeps answering the user between them.

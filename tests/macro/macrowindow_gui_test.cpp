@@ -12,10 +12,8 @@
 
 #include "cmacrodlg.h"
 #include "cmacrooutputdlg.h"
-#include "support/fakeengine.h"
-#include "support/fakefilechooser.h"
-#include "support/fakes.h"
 #include "support/guitesting.h"
+#include "support/macrowindowrig.h"
 #include "windowmessage.h"
 
 namespace velmora {
@@ -25,26 +23,12 @@ using test::Control;
 using test::WaitFor;
 using Calls = std::vector<std::string>;
 
-class FakeTrace : public TraceWindowPort {
-public:
-    bool frameStart = true;
-    void EnableFrameStart(bool enable) override { frameStart = enable; }
-};
-
-class MacroWindowGui : public ::testing::Test {
+class MacroWindowGui : public ::testing::Test, protected test::MacroWindowRig {
 protected:
     MacroWindowGui()
     {
-        CMacroDlg::Links l;
-        l.engine = &engineFunctions;
-        l.card = &card;
-        l.state = &state;
-        l.trace = &trace;
-        l.messages = &messages;
-        l.profile = &profile;
-        l.files = &files;
         profile.values["Macro/Madr"] = "1F0";
-        window = std::make_unique<CMacroDlg>(l, nullptr);
+        window = std::make_unique<CMacroDlg>(links(), nullptr);
     }
 
     template <class T = QPushButton>
@@ -70,16 +54,6 @@ protected:
         ASSERT_TRUE(window->logic().executing());
     }
 
-    test::FakeEngine engine;
-    MacroEngineFunctions engineFunctions = engine.functions();
-    test::FakeCard fakeCard;
-    CardFunctions cardFunctions = fakeCard.functions();
-    CardLink card{&cardFunctions, test::FakeCard::handle()};
-    TraceState state;
-    FakeTrace trace;
-    test::RecordingSink messages;
-    test::MapProfile profile;
-    test::FakeFileChooser files;
     std::unique_ptr<CMacroDlg> window;
 };
 
@@ -138,12 +112,12 @@ TEST_F(MacroWindowGui, ShowingLoadingAndExecutingSetTheButtonsAndTexts)
     click(1144);
     EXPECT_EQ(states(), (std::vector<bool>{false, false, false, true}));
     EXPECT_EQ(fakeCard.calls, (Calls{"Madr 497", "MacStart"}));
-    EXPECT_FALSE(trace.frameStart);
+    EXPECT_FALSE(trace.frameStartEnabled());
     EXPECT_TRUE(state.MacroExecuting);
 
     click(1145);
     EXPECT_EQ(states(), (std::vector<bool>{true, true, true, false}));
-    EXPECT_TRUE(trace.frameStart);
+    EXPECT_TRUE(trace.frameStartEnabled());
     EXPECT_FALSE(state.MacroExecuting);
 
     // The trace window switches Execute around frame sending.
@@ -284,7 +258,7 @@ TEST_F(MacroWindowGui, TheEndOfARunComesAfterItsLastLines)
     ASSERT_TRUE(WaitFor([&] { return !window->logic().executing(); }));
     EXPECT_EQ(engine.waiting(OSTRIK_OUTPUT_MESSAGE), 0u);
     EXPECT_EQ(status(), "End of Executing Macro!" + std::string(24, ' '));
-    EXPECT_TRUE(trace.frameStart);
+    EXPECT_TRUE(trace.frameStartEnabled());
     EXPECT_TRUE(control(1144)->isEnabled());
     EXPECT_FALSE(control(1145)->isEnabled());
     EXPECT_EQ(fakeCard.calls.back(), "MacStop");
@@ -327,7 +301,7 @@ TEST_F(MacroWindowGui, CloseAndEscapeAbortTheRunAndHideEverything)
             EXPECT_FALSE(output(t.kind)->isVisible()) << t.caption;
         EXPECT_EQ(engine.liveEngines(), 0);
         EXPECT_FALSE(state.MacroExecuting);
-        EXPECT_TRUE(trace.frameStart);
+        EXPECT_TRUE(trace.frameStartEnabled());
         const Calls calls = engine.calls();
         EXPECT_EQ(Calls(calls.end() - 3, calls.end()), (Calls{"Abort", "Stop", "Destroy"}));
         engine.clearCalls();

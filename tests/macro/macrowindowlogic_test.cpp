@@ -9,43 +9,21 @@
 #include "macronotifyport.h"
 #include "macrotexts.h"
 #include "macrowindowlogic.h"
-#include "support/fakeengine.h"
-#include "support/fakefilechooser.h"
-#include "support/fakes.h"
+#include "support/macrowindowrig.h"
 
 namespace velmora {
 namespace {
 
 using Calls = std::vector<std::string>;
 
-class FakeTrace : public TraceWindowPort {
-public:
-    std::vector<bool> frameStart;  // every EnableFrameStart, in order
-    void EnableFrameStart(bool enable) override { frameStart.push_back(enable); }
-};
-
 const MacroControls kIdle{true, true, false, false};
 const MacroControls kLoaded{true, true, true, false};
 const MacroControls kLoadedWhileSending{true, true, false, false};
 const MacroControls kRunning{false, false, false, true};
 
-class MacroLogic : public ::testing::Test {
+class MacroLogic : public ::testing::Test, protected test::MacroWindowRig {
 protected:
     MacroLogic() { logic.opening(); }
-
-    MacroWindowLogic::Links links()
-    {
-        MacroWindowLogic::Links l;
-        l.engine = &engineFunctions;
-        l.card = &card;
-        l.state = &state;
-        l.trace = &trace;
-        l.messages = &messages;
-        l.profile = &profile;
-        l.files = &files;
-        l.notify = &notify;
-        return l;
-    }
     // Shown, then a file loaded; the calls so far are forgotten.
     void showAndLoad(const std::string &path = "/macros/answer.bqm")
     {
@@ -68,19 +46,9 @@ protected:
         trace.frameStart.clear();
     }
 
-    test::FakeEngine engine;
-    MacroEngineFunctions engineFunctions = engine.functions();
-    test::FakeCard fakeCard;
-    CardFunctions cardFunctions = fakeCard.functions();
-    CardLink card{&cardFunctions, test::FakeCard::handle()};
-    TraceState state;
-    FakeTrace trace;
-    test::RecordingSink messages;
-    test::MapProfile profile;
-    test::FakeFileChooser files;
     int wakes = 0;
     MacroNotifyPort notify{[this] { ++wakes; }};
-    MacroWindowLogic logic{links()};
+    MacroWindowLogic logic{links(), notify};
 };
 
 TEST_F(MacroLogic, OpeningReadsTheMasterAddressWithItsDefault)
@@ -140,7 +108,7 @@ TEST_F(MacroLogic, NoEngineLibraryIsReportedAsNoEngine)
     MacroEngineFunctions none;
     MacroWindowLogic::Links l = links();
     l.engine = &none;
-    MacroWindowLogic bare(l);
+    MacroWindowLogic bare(l, notify);
     bare.opening();
     EXPECT_FALSE(bare.shown());
     EXPECT_EQ(messages.texts(), Calls{"Macro Process Open Error!!"});
