@@ -10,9 +10,12 @@
 //            the requests answered and the time from a request's end to the answer's start;
 //   hostile  each macro of the hostile table (tests/ostrik/hostilemacros.h): the time from
 //            AbortMacro to the end of its run (the engine takes a new macro), the worst over
-//            the table, and the peak resident memory of the cases that print a lot.
+//            the table, and the peak resident memory of the cases that print a lot;
+//   cli      each hostile macro run by velmora-cli macro into a file and stopped with Ctrl-C
+//            once it is at its worst: the time from the signal to the program's exit, its
+//            exit status and its peak resident memory (goals: 100 ms, 130, 150 MB).
 //
-// Usage: bench_macro [CASE]   (abort, send, receive, answer, hostile; default all)
+// Usage: bench_macro [CASE]   (abort, send, receive, answer, hostile, cli; default all)
 
 // Card library, macro engine, simulated card
 #include "brondel.h"
@@ -32,10 +35,20 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+// System
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -400,6 +413,67 @@ void BenchHostile()
     std::printf("  worst over the table: %.2f ms; runs that never ended: %d\n", worst, stuck);
 }
 
+#ifdef VELMORA_CLI_PATH
+std::string ReadWhole(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void BenchCli()
+{
+    constexpr double kGoalMs = 100;
+    constexpr long kGoalKiB = 150 * 1024;
+    std::printf("cli: velmora-cli macro into a file, Ctrl-C once the macro is at its worst: "
+                "signal to exit, status, peak resident memory\n");
+    const std::string scenario = WriteTemp("mode 1\n", ".scn");
+    const std::string out = WriteTemp("", ".out");
+    double worst = 0;
+    long worstKiB = 0;
+    int missed = 0;
+    for (const ostriktest::HostileMacro &macro : ostriktest::kHostileMacros) {
+        if (macro.end != ostriktest::HostileEnd::RunsOn)
+            continue;  // it ends by itself before a signal comes
+        const std::string path = WriteTemp(macro.source, ".bqm");
+        std::vector<std::string> args = {VELMORA_CLI_PATH, "macro", path, "--card", "sim",
+                                         "--scenario", scenario};
+        std::vector<char *> argv;
+        for (std::string &arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0644);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            std::exit(1);
+        posix_spawn_file_actions_destroy(&actions);
+        WaitFor([&out] { return ReadWhole(out).rfind("waiting", 0) == 0; },
+                std::chrono::seconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto start = Clock::now();
+        kill(pid, SIGINT);
+        int raw = 0;
+        rusage usage{};
+        wait4(pid, &raw, 0, &usage);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+        const bool met = ms <= kGoalMs && status == 130 && usage.ru_maxrss < kGoalKiB;
+        missed += met ? 0 : 1;
+        worst = std::max(worst, ms);
+        worstKiB = std::max(worstKiB, usage.ru_maxrss);
+        std::printf("  %-56s %8.2f ms  status %3d  peak %6.1f MiB%s\n", macro.name, ms, status,
+                    usage.ru_maxrss / 1024.0, met ? "" : "   (goal missed)");
+        std::remove(path.c_str());
+    }
+    std::remove(scenario.c_str());
+    std::remove(out.c_str());
+    std::printf("  worst: %.2f ms, %.1f MiB; goal missed by %d\n", worst, worstKiB / 1024.0,
+                missed);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -415,6 +489,10 @@ int main(int argc, char **argv)
         BenchAnswer();
     if (only.empty() || only == "hostile")
         BenchHostile();
+#ifdef VELMORA_CLI_PATH
+    if (only.empty() || only == "cli")
+        BenchCli();
+#endif
     // Threads of runs that never ended may still be running.
     std::fflush(stdout);
     std::_Exit(0);
