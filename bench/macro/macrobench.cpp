@@ -23,8 +23,9 @@
 #include "cardsim/simcard.h"
 #include "ostrik.h"
 
-// The hostile macros of the engine's test
+// The hostile macros of the engine's test, and how the command-line tests start the program
 #include "hostilemacros.h"
+#include "support/cliprocess.h"
 
 // Standard library
 #include <algorithm>
@@ -41,14 +42,10 @@
 #include <vector>
 
 // System
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -435,20 +432,11 @@ void BenchCli()
         if (macro.end != ostriktest::HostileEnd::RunsOn)
             continue;  // it ends by itself before a signal comes
         const std::string path = WriteTemp(macro.source, ".bqm");
-        std::vector<std::string> args = {VELMORA_CLI_PATH, "macro", path, "--card", "sim",
-                                         "--scenario", scenario};
-        std::vector<char *> argv;
-        for (std::string &arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0644);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        const pid_t pid = velmora::clitest::SpawnCaught(
+            {VELMORA_CLI_PATH, "macro", path, "--card", "sim", "--scenario", scenario}, out,
+            "/dev/null");
+        if (pid <= 0)
             std::exit(1);
-        posix_spawn_file_actions_destroy(&actions);
         WaitFor([&out] { return ReadWhole(out).rfind("waiting", 0) == 0; },
                 std::chrono::seconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
