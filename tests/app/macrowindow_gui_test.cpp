@@ -1,7 +1,9 @@
 // The macro window in the whole program on a fake card and a fake engine: opened from the
 // Macro command and the trace window's Macro button, the lock of Frame Start during a run
 // and of Execute during frame sending, and exit during a run.
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,12 @@ TEST_F(MacroInProgram, AMacroThatFailsSaysSoAndOpensTheErrorWindow)
 TEST_F(MacroInProgram, ExitAfterAMacroThatWasHardToStopEndsWithStatusZero)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child leaves by exit(), past the application object's clean-up: a leak check would
+    // report what the font library keeps until then.
+    const char *given = std::getenv("ASAN_OPTIONS");
+    const std::optional<std::string> options =
+        given != nullptr ? std::optional<std::string>(given) : std::nullopt;
+    setenv("ASAN_OPTIONS", (options.value_or("") + ":detect_leaks=0").c_str(), 1);
     EXPECT_EXIT(
         {
             auto p = onLibrary(&files);
@@ -236,6 +244,10 @@ TEST_F(MacroInProgram, ExitAfterAMacroThatWasHardToStopEndsWithStatusZero)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+    if (options)
+        setenv("ASAN_OPTIONS", options->c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
 }
 
 // A macro that prints a million lines: the engine keeps the newest and counts the dropped,

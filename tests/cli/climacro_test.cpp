@@ -15,7 +15,6 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
-#include "../support/testtime.h"
 #include "hostilemacros.h"
 #include "support/cliprocess.h"
 
@@ -203,18 +202,18 @@ TEST_F(CliMacro, APrintOf20MiBStaysWithinTheMemoryBound)
     EXPECT_GT(Lines(ReadFile(dir_ / "stdout")).size(), 0u);
 }
 
-// Every hostile macro ends with the status of how it ended: --seconds stops those that run on.
+// Every hostile macro ends with the status of how it ends: --seconds stops those that run
+// on, the others end by themselves.
 TEST_F(CliMacro, EveryHostileMacroEndsAtTheLimit)
 {
     const std::string silentBus = write("mode 1\n", "silent.scn");
-    // Long enough for the ones that end by themselves, also in a sanitizer build.
-    const std::string limit = std::to_string(0.3 * velmoratest::TimeScale());
     for (const ostriktest::HostileMacro &macro : ostriktest::kHostileMacros) {
         SCOPED_TRACE(macro.name);
-        const pid_t pid = SpawnCaught(
-            {VELMORA_CLI_PATH, "macro", write(macro.source), "--card", "sim", "--scenario",
-             silentBus, "--seconds", limit},
-            dir_ / "stdout", dir_ / "stderr");
+        std::vector<std::string> args = {VELMORA_CLI_PATH, "macro", write(macro.source),
+                                         "--card", "sim", "--scenario", silentBus};
+        if (macro.end == ostriktest::HostileEnd::RunsOn)
+            args.insert(args.end(), {"--seconds", "0.3"});
+        const pid_t pid = SpawnCaught(args, dir_ / "stdout", dir_ / "stderr");
         ASSERT_GT(pid, 0);
         const int raw = WaitForExit(pid, std::chrono::seconds(20));
         ASSERT_TRUE(WIFEXITED(raw)) << "did not end by itself";

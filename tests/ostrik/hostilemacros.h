@@ -6,11 +6,11 @@
 
 namespace ostriktest {
 
-// How a hostile macro ends within a few hundred milliseconds when nobody aborts it.
+// How a hostile macro ends when nobody aborts it.
 enum class HostileEnd {
-    RunsOn,  // it runs (or prints) on until it is aborted
-    Quits,   // by quit(): the command line's status 0
-    Fails,   // by an error or fail(): status 6
+    RunsOn,  // it runs (or prints) on, for longer than a few hundred milliseconds
+    Quits,   // soon, by quit(): the command line's status 0
+    Fails,   // soon, by an error or fail(): status 6
 };
 
 struct HostileMacro {
