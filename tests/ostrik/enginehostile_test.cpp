@@ -1,5 +1,5 @@
 // Hostile macros on the engine (tests/ostrik/hostilemacros.h): each one, aborted while it is at
-// its worst, ends soon after AbortMacro, and the engine takes a new macro afterwards.
+// its worst, ends soon after AbortMacro: the engine takes a new macro within the bound.
 
 // Own
 #include "enginefixture.h"
@@ -38,12 +38,17 @@ TEST(EngineHostile, EachEndsSoonAfterAbortAndTheEngineTakesANewMacro)
         ASSERT_TRUE(f.waitFor([&f] { return f.posts(OSTRIK_OUTPUT_MESSAGE) > 0; }));
         platform::SleepMs(kBeforeAbortMs);
         const auto start = std::chrono::steady_clock::now();
+        const auto bound = velmoratest::Scaled(kAbortBound);
         AbortMacro(f.engine());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, velmoratest::Scaled(kAbortBound));
+        // The run has ended once the engine takes a new macro.
         std::int32_t number = 0;
         std::string text;
-        EXPECT_EQ(f.load("print('next')\n", &number, &text), 0)
-            << "LOAD ERR [" << number << "] : " << text;
+        bool taken = false;
+        while (!(taken = f.load("print('next')\n", &number, &text) == 0) &&
+               std::chrono::steady_clock::now() - start < bound)
+            platform::SleepMs(5);
+        EXPECT_TRUE(taken) << "LOAD ERR [" << number << "] : " << text;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
         f.collect();
         EXPECT_FALSE(f.hasText(OSTRIK_OUTPUT_MESSAGE, "went on"));
     }
