@@ -251,13 +251,38 @@ TEST(ShippedScenarios, DefaultFileIsTheBuiltInScenario)
 
 TEST(ShippedScenarios, AllLoad)
 {
-    for (const char *name : {"default", "busy", "errors", "exttrigger", "raw", "answers", "bench-2byte", "bench-32byte"}) {
+    for (const char *name : {"default", "busy", "errors", "exttrigger", "raw", "answers", "busfault", "bench-2byte", "bench-32byte"}) {
         SCOPED_TRACE(name);
         Scenario s;
         std::string error;
         EXPECT_TRUE(LoadScenarioFile(std::string(VELMORA_SCENARIO_DIR) + "/" + name + ".scn", &s, &error))
             << error;
     }
+}
+
+// The macros' bus: a rule that answers the card can fire, since the card sends only the
+// controls E and F (any other as F); the bus fault is a scenario of its own.
+TEST(ShippedScenarios, TheMacrosBusAnswersWhatTheCardCanSend)
+{
+    for (const char *name : {"answers", "busfault"}) {
+        SCOPED_TRACE(name);
+        Scenario s;
+        std::string error;
+        ASSERT_TRUE(LoadScenarioFile(std::string(VELMORA_SCENARIO_DIR) + "/" + name + ".scn", &s, &error));
+        ASSERT_FALSE(s.replies.empty());
+        for (const ReplyRule &rule : s.replies) {
+            if (!rule.from && rule.control)
+                EXPECT_TRUE(*rule.control == 0xE || *rule.control == 0xF) << "unit " << std::hex << rule.by;
+        }
+    }
+    Scenario answers, fault;
+    std::string error;
+    ASSERT_TRUE(LoadScenarioFile(std::string(VELMORA_SCENARIO_DIR) + "/answers.scn", &answers, &error));
+    ASSERT_TRUE(LoadScenarioFile(std::string(VELMORA_SCENARIO_DIR) + "/busfault.scn", &fault, &error));
+    EXPECT_TRUE(answers.faults.empty()) << "no fault surprises a longer macro session";
+    ASSERT_EQ(fault.faults.size(), 1u);
+    EXPECT_EQ(fault.faults[0].atMs, 10000);
+    EXPECT_EQ(fault.faults[0].code, 12);
 }
 
 class ScenarioFiles : public ::testing::Test {

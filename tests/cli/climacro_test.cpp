@@ -98,6 +98,22 @@ TEST_F(CliMacro, PingReportsEachAnswerTime)
     EXPECT_EQ(lines[5], average);
 }
 
+TEST_F(CliMacro, TheAmplifierAnswersTheCardsVolumeRequest)
+{
+    // A request as a macro would write it with control 3: the card sends it as F.
+    const std::string macro = write(
+        "local sent = now()\n"
+        "send{slave = 0x440, control = 3, data = {0x30}}\n"
+        "while now() - sent < 1000 do\n"
+        "  local a = recv(100)\n"
+        "  if a and a.slave == 0x440 then print(string.format('volume %02X %d', a.data[1], #a.data)) return end\n"
+        "end\n"
+        "fail('no answer')\n");
+    const Result r = run(macro, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out), std::vector<std::string>{"volume 20 2"});
+}
+
 TEST_F(CliMacro, StatusCountsTheFramesEachSecondUntilStopped)
 {
     const Result r = run(example("status.bqm"), {"--seconds", "3.5"});
