@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the whole suite under AddressSanitizer+UBSan (a build
 # of every target: programs, benchmarks and tests), the card library and the macro engine under
-# ThreadSanitizer, and each fuzz target for a short while. scripts/run.sh makes its own Release
-# build; a Release build here would add a fifth of the time and check nothing more.
+# ThreadSanitizer, and each fuzz target for a short while; our code builds with -Werror in
+# each. scripts/run.sh makes its own Release build; a Release build here would add a fifth of
+# the time and check nothing more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,15 +29,16 @@ build_and_test() {
 
 echo "== every test under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address
+  build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=address -DVELMORA_WERROR=ON
 
 echo "== card library and macro engine under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  build_and_test build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_LIBRARY_ONLY=ON -DVELMORA_SANITIZE=thread
+  build_and_test build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_LIBRARY_ONLY=ON -DVELMORA_SANITIZE=thread \
+    -DVELMORA_WERROR=ON
 
 echo "== fuzz targets, ${fuzz_seconds} s each"
 if command -v clang++ >/dev/null 2>&1; then
-  CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON
+  CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON -DVELMORA_WERROR=ON
   cmake --build build-fuzz -j "$jobs" --target fuzz_targets
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT

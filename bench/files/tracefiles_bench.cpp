@@ -206,7 +206,9 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (int bytes : {16, 128}) {
-        const std::string arg = "/" + std::to_string(bytes);
+        // Appended, not prepended: GCC 12 takes "/" + std::string for an overlapping copy.
+        std::string arg = "/";
+        arg += std::to_string(bytes);
         const auto load = reporter.times.find("BM_LoadTraceData" + arg);
         const auto save = reporter.times.find("BM_SaveTraceData" + arg);
         const auto floor = reporter.times.find("BM_ReadAndFindTokens" + arg);

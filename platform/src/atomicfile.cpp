@@ -28,7 +28,10 @@ constexpr const char *kTemporarySuffix = ".tmp";
 // ".name." : every temporary for the target "name" starts so; ".name.PID-N.tmp" in full.
 std::string TemporaryPrefix(const std::string &fileName)
 {
-    return "." + fileName + ".";
+    std::string prefix = ".";
+    prefix += fileName;
+    prefix += '.';
+    return prefix;
 }
 
 std::string TemporaryName(const std::string &folder, const std::string &fileName)

@@ -145,7 +145,7 @@ TEST_F(AnalysisGui, TheStatusBarTellsTheCaptureAsItGoes)
 TEST_F(AnalysisGui, AFullTraceInMemoryFullModeSaysSo)
 {
     // 1 KByte holds (1024 + 551) / 552 = 2 records; Memory Full.
-    auto p = startProgram({{{1004, "1"}}, {1005}});
+    auto p = startProgram({.texts = {{1004, "1"}}, .radios = {1005}, .accept = true, .seen = {}});
     p->clickTrace(kMonitorStart);
     notify(BQ_NOTE_FRAME, CardFrame(0, 0x190, 0x440, {0x60}));
     notify(BQ_NOTE_FRAME, CardFrame(4000, 0x190, 0x440, {0x60}));

@@ -82,7 +82,7 @@ TEST_F(TraceWindowGui, MonitorStartFillsTheListAndMonitorStopEndsTheCapture)
 TEST_F(TraceWindowGui, MemoryFullStopsAtCapacityWithItsMessage)
 {
     // 10 KBytes hold (10 * 1024 + 551) / 552 = 19 records.
-    auto p = startSteady({{{1004, "10"}}, {1005}});
+    auto p = startSteady({.texts = {{1004, "10"}}, .radios = {1005}, .accept = true, .seen = {}});
     ASSERT_EQ(p->main().traceState().TraceCapacity, 19);
     p->showTraceAndStartMonitoring();
     p->settle();
@@ -113,7 +113,7 @@ TEST_F(TraceWindowGui, MemoryFullStopsAtCapacityWithItsMessage)
 
 TEST_F(TraceWindowGui, OverWriteKeepsOneRecordLessThanCapacity)
 {
-    auto p = startSteady({{{1004, "10"}}, {1006}});
+    auto p = startSteady({.texts = {{1004, "10"}}, .radios = {1006}, .accept = true, .seen = {}});
     p->showTraceAndStartMonitoring();
     ASSERT_TRUE(WaitFor([&] {
         FrameRecord last{};

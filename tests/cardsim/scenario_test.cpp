@@ -271,8 +271,9 @@ TEST(ShippedScenarios, TheMacrosBusAnswersWhatTheCardCanSend)
         ASSERT_TRUE(LoadScenarioFile(std::string(VELMORA_SCENARIO_DIR) + "/" + name + ".scn", &s, &error));
         ASSERT_FALSE(s.replies.empty());
         for (const ReplyRule &rule : s.replies) {
-            if (!rule.from && rule.control)
+            if (!rule.from && rule.control) {
                 EXPECT_TRUE(*rule.control == 0xE || *rule.control == 0xF) << "unit " << std::hex << rule.by;
+            }
         }
     }
     Scenario answers, fault;
