@@ -14,6 +14,7 @@
 #include "capturerecorder.h"
 #include "conditionfiles.h"
 #include "conditionprofile.h"
+#include "framepagelogic.h"
 #include "cardoptions.h"
 #include "cardrunner.h"
 #include "cardwaveforms.h"
@@ -178,6 +179,19 @@ int RunSend(const Arguments &args)
             std::fprintf(stderr, "velmora-cli send: %s is no frame data file (its first line is not FRD2)\n",
                          settings.framesFile->c_str());
             return kExitFileFailure;
+        }
+        // The file's interval and count as the Frame editor takes them: a count of -1 would
+        // otherwise be 4294967295 transmissions.
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const SendFrame stored = frames[i];
+            if (CutToEditorLimits(frames[i]) && i == static_cast<std::size_t>(settings.slot))
+                std::fprintf(stderr,
+                             "velmora-cli send: warning: frame %c's interval %u ms and count %u are taken as "
+                             "%u ms and %u (at most %u ms and %u, as the Frame editor takes them)\n",
+                             'A' + settings.slot, static_cast<unsigned>(stored.intervalMs),
+                             static_cast<unsigned>(stored.sendCount), static_cast<unsigned>(frames[i].intervalMs),
+                             static_cast<unsigned>(frames[i].sendCount), static_cast<unsigned>(kLongestInterval),
+                             static_cast<unsigned>(kLargestSendCount));
         }
         settings.count = frames[static_cast<std::size_t>(settings.slot)].sendCount;
     }

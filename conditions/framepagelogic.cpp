@@ -30,10 +30,17 @@ std::string FrameTabLabel(int index)
     return std::string(1, static_cast<char>('A' + index));
 }
 
+bool CutToEditorLimits(SendFrame &frame)
+{
+    const bool within = frame.intervalMs <= kLongestInterval && frame.sendCount <= kLargestSendCount;
+    frame.intervalMs = std::min(frame.intervalMs, kLongestInterval);
+    frame.sendCount = std::min(frame.sendCount, kLargestSendCount);
+    return !within;
+}
+
 FramePageControls FrameControlsFromEntry(SendFrame &entry)
 {
-    entry.intervalMs = std::min(entry.intervalMs, kLongestInterval);
-    entry.sendCount = std::min(entry.sendCount, kLargestSendCount);
+    CutToEditorLimits(entry);
     const FrameRecord &f = entry.frame;
     FramePageControls controls;
     controls.normal = f.broadcast != 0;

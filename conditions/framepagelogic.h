@@ -16,6 +16,10 @@ struct FramePageControls {
     std::string master, slave, control, size, data, interval, count;
 };
 
+// Cuts an interval above 9999 and a count above 999 to those limits, as the editor does when
+// it shows the frame; true when it changed anything.
+bool CutToEditorLimits(SendFrame &frame);
+
 // Tab label of frame `index`: "A" ... "Z".
 std::string FrameTabLabel(int index);
 

@@ -28,6 +28,17 @@ struct LineError {
     std::string message;
 };
 
+// The longest piece of a line a message quotes: a line of megabytes is no message.
+constexpr std::size_t kLongestEcho = 40;
+
+// `token` as a message quotes it: cut after kLongestEcho characters, with "..." for the rest.
+std::string Echo(const std::string &token)
+{
+    if (token.size() <= kLongestEcho)
+        return token;
+    return token.substr(0, kLongestEcho) + "...";
+}
+
 class LineReader {
 public:
     explicit LineReader(std::vector<std::string> tokens) : tokens_(std::move(tokens)) {}
@@ -42,7 +53,7 @@ public:
     void expectEnd()
     {
         if (!atEnd())
-            throw LineError{"unexpected '" + tokens_[pos_] + "'"};
+            throw LineError{"unexpected '" + Echo(tokens_[pos_]) + "'"};
     }
 
 private:
@@ -56,12 +67,12 @@ bool TookAll(const std::string &t, const char *end) { return end == t.c_str() + 
 unsigned long long ParseUnsigned(const std::string &t, int base, const std::string &what)
 {
     if (t.empty() || t[0] == '-' || t[0] == '+')
-        throw LineError{what + " '" + t + "' is not a number"};
+        throw LineError{what + " '" + Echo(t) + "' is not a number"};
     char *end = nullptr;
     errno = 0;
     const unsigned long long v = std::strtoull(t.c_str(), &end, base);
     if (!TookAll(t, end) || errno == ERANGE)
-        throw LineError{what + " '" + t + "' is not a number"};
+        throw LineError{what + " '" + Echo(t) + "' is not a number"};
     return v;
 }
 
@@ -69,7 +80,7 @@ unsigned long long Hex(const std::string &t, unsigned long long max, const std::
 {
     const auto v = ParseUnsigned(t, 16, what);
     if (v > max)
-        throw LineError{what + " '" + t + "' is out of range"};
+        throw LineError{what + " '" + Echo(t) + "' is out of range"};
     return v;
 }
 
@@ -78,11 +89,11 @@ double Millis(const std::string &t, const std::string &what)
     char *end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
     if (t.empty() || !TookAll(t, end) || !std::isfinite(v))
-        throw LineError{what + " '" + t + "' is not a number"};
+        throw LineError{what + " '" + Echo(t) + "' is not a number"};
     if (v < 0)
         throw LineError{what + " must not be negative"};
     if (v > kMaxScenarioMs)
-        throw LineError{what + " '" + t + "' is above " + std::to_string(kMaxScenarioMs) + " ms"};
+        throw LineError{what + " '" + Echo(t) + "' is above " + std::to_string(kMaxScenarioMs) + " ms"};
     return v;
 }
 
@@ -91,14 +102,14 @@ double Probability(const std::string &t, const std::string &what)
     char *end = nullptr;
     const double v = std::strtod(t.c_str(), &end);
     if (t.empty() || !TookAll(t, end) || !(v >= 0 && v <= 1))
-        throw LineError{what + " '" + t + "' must be a number from 0 to 1"};
+        throw LineError{what + " '" + Echo(t) + "' must be a number from 0 to 1"};
     return v;
 }
 
 std::uint16_t Address(const std::string &t, const std::string &what)
 {
     if (t.size() > 3)
-        throw LineError{what + " '" + t + "' must be 1 to 3 hex digits"};
+        throw LineError{what + " '" + Echo(t) + "' must be 1 to 3 hex digits"};
     return static_cast<std::uint16_t>(Hex(t, 0xFFF, what));
 }
 
@@ -147,7 +158,7 @@ unsigned Input(const std::string &t)
 {
     const auto v = ParseUnsigned(t, 10, "trigger input");
     if (v < 1 || v > 8)
-        throw LineError{"trigger input '" + t + "' must be 1 to 8"};
+        throw LineError{"trigger input '" + Echo(t) + "' must be 1 to 8"};
     return static_cast<unsigned>(v);
 }
 
@@ -157,7 +168,7 @@ bool Level(const std::string &t)
         return false;
     if (t == "1")
         return true;
-    throw LineError{"level '" + t + "' must be 0 or 1"};
+    throw LineError{"level '" + Echo(t) + "' must be 0 or 1"};
 }
 
 class Parser {
@@ -184,7 +195,7 @@ public:
             const std::string t = r.take("retry count");
             const auto retries = ParseUnsigned(t, 10, "retry count");
             if (retries > kMaxHeaderRetries)
-                throw LineError{"retry count '" + t + "' must be 0 to " + std::to_string(kMaxHeaderRetries)};
+                throw LineError{"retry count '" + Echo(t) + "' must be 0 to " + std::to_string(kMaxHeaderRetries)};
             s_.headerRetries = static_cast<unsigned>(retries);
         } else if (d == "unit") {
             unitLine(r);
@@ -226,7 +237,7 @@ public:
         } else if (d == "end") {
             throw LineError{"'end' without 'raw'"};
         } else {
-            throw LineError{"unknown directive '" + d + "'"};
+            throw LineError{"unknown directive '" + Echo(d) + "'"};
         }
         r.expectEnd();
     }
@@ -304,7 +315,7 @@ private:
             if (p == "absent")
                 u.present = false;
             else if (p != "present")
-                throw LineError{"expected 'present' or 'absent', not '" + p + "'"};
+                throw LineError{"expected 'present' or 'absent', not '" + Echo(p) + "'"};
         }
         s_.units.push_back(u);
     }
@@ -322,7 +333,7 @@ private:
             else if (k == "timing")
                 s_.errors.timing = Probability(r.take("timing rate"), "timing rate");
             else
-                throw LineError{"unknown error kind '" + k + "'"};
+                throw LineError{"unknown error kind '" + Echo(k) + "'"};
         }
     }
 
@@ -363,12 +374,12 @@ private:
                 const std::string t = r.take("count");
                 const auto count = ParseUnsigned(t, 10, "count");
                 if (count > UINT32_MAX)
-                    throw LineError{"count '" + t + "' is above " + std::to_string(UINT32_MAX)};
+                    throw LineError{"count '" + Echo(t) + "' is above " + std::to_string(UINT32_MAX)};
                 f.count = static_cast<std::uint32_t>(count);
             } else if (k == "cycle") {
                 f.cycleMs = Millis(r.take("cycle"), "cycle");
             } else {
-                throw LineError{"unknown keyword '" + k + "'"};
+                throw LineError{"unknown keyword '" + Echo(k) + "'"};
             }
         }
         if (!haveFrom)
@@ -418,7 +429,7 @@ private:
                 if (rule.delayMaxMs < rule.delayMinMs)
                     throw LineError{"the longest delay is shorter than the shortest"};
             } else {
-                throw LineError{"unknown keyword '" + k + "'"};
+                throw LineError{"unknown keyword '" + Echo(k) + "'"};
             }
         }
         if (!answer)
@@ -444,7 +455,7 @@ private:
             } else if (k == "level") {
                 p.level = Level(r.take("level"));
             } else {
-                throw LineError{"unknown keyword '" + k + "'"};
+                throw LineError{"unknown keyword '" + Echo(k) + "'"};
             }
         }
         if (!haveEvery)
@@ -479,7 +490,7 @@ private:
             item.kind = RawItem::Kind::Overflow;
             s_.raw.push_back(item);
         } else {
-            throw LineError{"unknown raw item '" + d + "' (field, gap, overflow or end)"};
+            throw LineError{"unknown raw item '" + Echo(d) + "' (field, gap, overflow or end)"};
         }
         r.expectEnd();
     }

@@ -78,6 +78,9 @@ TEST(ScenarioParser, RefusesBadLinesNamingFileAndLine)
         {"unit 110 a\nevery 10 from 110 count 4294967297\n",
          "bus.scn:2: count '4294967297' is above 4294967295"},
         {"seed 18446744073709551616\n", "bus.scn:1: seed '18446744073709551616' is not a number"},
+        // A line of megabytes is not echoed whole.
+        {std::string(10 << 20, 'x') + "\n", "bus.scn:1: unknown directive 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'"},
+        {"seed " + std::string(100000, '7') + "\n", "bus.scn:1: seed '7777777777777777777777777777777777777777...' is not a number"},
         {"retry 25 1000\n", "bus.scn:1: retry count '1000' must be 0 to 100"},
         {"unit 110 a\nevery 6\0" "1234 from 110\n"s,
          "bus.scn:2: the line holds a NUL character"},

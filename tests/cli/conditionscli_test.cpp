@@ -255,6 +255,36 @@ TEST_F(ConditionsCli, AStoredFrameWithoutACountSaysItRunsUntilCtrlC)
     EXPECT_EQ(ReadFile(err), note);
 }
 
+// A frame file's interval and count are taken as the Frame editor takes them: a count of -1
+// is 999 transmissions (not 4294967295), an interval above 9999 ms is 9999 ms.
+TEST_F(ConditionsCli, AStoredIntervalAndCountAreCutAsTheFrameEditorCutsThem)
+{
+    const fs::path file = home_ / "odd.frd";
+    std::ofstream(file, std::ios::binary) << "FRD2\r\n3 0 -1 1 111 178 F 02 41 01 \r\n"
+                                             "4 20000 1 1 111 178 F 02 41 02 \r\n";
+    const struct {
+        const char *slot;
+        std::size_t sent;
+        const char *warning;
+    } cases[] = {
+        {"D", 999, "frame D's interval 0 ms and count 4294967295 are taken as 0 ms and 999"},
+        {"E", 1, "frame E's interval 20000 ms and count 1 are taken as 9999 ms and 1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.slot);
+        const Result r = run({"send", "--card", "sim", "--frames", file.string(), "--slot", c.slot, "--capture"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("until Ctrl-C"), std::string::npos) << r.err;
+        std::size_t sent = 0;
+        for (const std::string &line : Lines(r.out))
+            sent += Addresses(line) == "111 178" ? 1 : 0;
+        // Back to back, the last frames may still be on the bus when the sending ends.
+        EXPECT_LE(sent, c.sent);
+        EXPECT_GE(sent + 5, c.sent);
+    }
+}
+
 TEST_F(ConditionsCli, SendFramesOptionsAreCheckedBeforeTheCardOpens)
 {
     const std::string file = (kExamples / "volume.frd").string();
