@@ -285,6 +285,39 @@ TEST_F(ConditionsCli, AStoredIntervalAndCountAreCutAsTheFrameEditorCutsThem)
     }
 }
 
+// The letters name the frames of the file from A (index 0) to Z (index 25), either case; the
+// characters around them are no frame.
+TEST_F(ConditionsCli, TheSlotLetterChoosesItsFrameFromAToZ)
+{
+    const fs::path file = home_ / "ends.frd";
+    std::ofstream(file, std::ios::binary) << "FRD2\r\n0 0 1 1 111 178 F 02 41 0A \r\n"
+                                             "24 0 1 1 111 178 F 02 41 18 \r\n"
+                                             "25 0 1 1 111 178 F 02 41 19 \r\n";
+    const struct {
+        const char *slot;
+        const char *data;  // the frame that goes out, none: refused
+    } cases[] = {
+        {"A", "41 0A"}, {"a", "41 0A"}, {"Y", "41 18"}, {"Z", "41 19"}, {"z", "41 19"},
+        {"@", nullptr}, {"[", nullptr}, {"`", nullptr}, {"{", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.slot);
+        const Result r = run({"send", "--card", "sim", "--frames", file.string(), "--slot", c.slot, "--capture"});
+        if (!c.data) {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_NE(r.err.find("is no send frame (A to Z)"), std::string::npos) << r.err;
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> sent;
+        for (const std::string &line : Lines(r.out)) {
+            if (Addresses(line) == "111 178")
+                sent.push_back(line.substr(line.find(" F 02 ") + 6, 5));
+        }
+        EXPECT_EQ(sent, std::vector<std::string>{c.data}) << r.out;
+    }
+}
+
 TEST_F(ConditionsCli, SendFramesOptionsAreCheckedBeforeTheCardOpens)
 {
     const std::string file = (kExamples / "volume.frd").string();
