@@ -1,4 +1,4 @@
-// The time of each record on one line from the first frame, in microseconds: a record's
+// The time of each record on one line, in microseconds: a record's
 // `time` is the time since the first frame (Lapse) or since the frame before (Interval), as
 // the capture numbered it; a Lapse time that wraps the card's 32-bit timer carries on past it.
 #pragma once
@@ -19,7 +19,9 @@ public:
     explicit TraceTimeline(TimeMode mode = TimeMode::Lapse) : mode_(mode) {}
 
     TimeMode mode() const { return mode_; }
-    // Microseconds of the next record since the first; never less than the record before.
+    // Microseconds of the next record on the line: its Lapse time and the wraps before it, or
+    // the sum of the Interval times so far (the first counting as 0); never less than the
+    // record before.
     std::uint64_t next(std::uint32_t time);
 
     // A Lapse time this far below the one before is a wrap of the timer, not a step back.
@@ -32,10 +34,6 @@ private:
     std::uint64_t wraps_ = 0;  // multiples of 2^32 passed (Lapse)
     std::uint64_t now_ = 0;
 };
-
-}  // namespace velmora
-
-namespace velmora {
 
 class TraceRecordSource;
 

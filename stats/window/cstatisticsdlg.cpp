@@ -95,8 +95,14 @@ CStatisticsDlg::CStatisticsDlg(const BusStatistics &statistics, const NameTable 
     // The summary changes with every frame: its line keeps its height, so that the window is
     // not laid out anew for it.
     ui_->summaryLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    ui_->rateChart->setChart(MakeChart(QStringLiteral("Frames per second"), QStringLiteral("frames/s")));
-    ui_->loadChart->setChart(MakeChart(QStringLiteral("Bus load"), QStringLiteral("%")));
+    const std::pair<QChartView *, QChart *> charts[] = {
+        {ui_->rateChart, MakeChart(QStringLiteral("Frames per second"), QStringLiteral("frames/s"))},
+        {ui_->loadChart, MakeChart(QStringLiteral("Bus load"), QStringLiteral("%"))}};
+    for (const auto &[view, chart] : charts) {
+        // The view owns the chart it is given and lets go of the one it made itself.
+        std::unique_ptr<QChart> own(view->chart());
+        view->setChart(chart);
+    }
 
     connect(ui_->stackedRadio, &QRadioButton::toggled, this, [this] {
         plotWanted_ = true;

@@ -9,10 +9,8 @@
 #include "brondel.h"
 
 namespace velmora {
-class NameTable;
-}
 
-namespace velmora {
+class NameTable;
 
 inline constexpr std::uint16_t kDontCare = 0xFFFF;
 inline constexpr int kFindDataFields = 24;
