@@ -155,6 +155,7 @@ std::unique_ptr<CMainDlg> CAnalyzerApp::createMainWindow()
     setup.cardChoice = card_;
     setup.simulatedBus = IsSimulatedCard(card_);
     setup.recordedBus = card_ == kLogicCard;
+    setup.wavePath = options_.wave ? options_.wave->path : std::string();
     setup.systemVersion = SystemVersionForCard(card_);
     setup.names = names_->empty() ? nullptr : names_.get();
     setup.namesMessage = namesMessage_;

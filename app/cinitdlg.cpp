@@ -10,13 +10,30 @@
 #include "dialogfont.h"
 #include "initialfocus.h"
 #include "ui_cinitdlg.h"
+#include "wavechoice.h"
 
 namespace velmora {
 
-CInitDlg::CInitDlg(const ConfigSettings &settings, bool ioAddressRowVisible, QWidget *parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::CInitDlg>()), settings_(settings)
+CInitDlg::CInitDlg(const ConfigSettings &settings, bool ioAddressRowVisible, QWidget *parent,
+                   CardSelection *selection, FileChooser *files)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::CInitDlg>()),
+      settings_(settings),
+      selection_(selection),
+      files_(files)
 {
     ui_->setupUi(this);
+    if (selection_) {
+        for (const CardSelectionEntry &entry : CardSelectionEntries())
+            ui_->cardCombo->addItem(QString::fromUtf8(entry.caption));
+        ui_->cardCombo->setCurrentIndex(int(CardSelectionIndex(selection_->card)));
+        ui_->waveEdit->setText(QString::fromStdString(selection_->wave));
+        connect(ui_->cardCombo, &QComboBox::currentIndexChanged, this, &CInitDlg::cardChosen);
+        connect(ui_->waveButton, &QPushButton::clicked, this, &CInitDlg::chooseWaveform);
+        cardChosen();
+    } else {
+        closeCardRowsGap();
+    }
     ApplyDialogFont(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     connect(ui_->setupButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -61,6 +78,50 @@ void CInitDlg::closeIoAddressRowGap()
     setFixedHeight(height() - shift);
 }
 
+void CInitDlg::closeCardRowsGap()
+{
+    // The rows below move up into their place, and the dialog loses their height.
+    QWidget *rows[] = {ui_->cardLabel, ui_->cardCombo, ui_->waveLabel, ui_->waveEdit,
+                       ui_->waveButton};
+    int top = height(), bottom = 0;
+    for (QWidget *w : rows) {
+        top = std::min(top, w->y());
+        bottom = std::max(bottom, w->geometry().bottom());
+        w->hide();
+    }
+    int belowTop = height();
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->y() > bottom)
+            belowTop = std::min(belowTop, w->y());
+    const int shift = belowTop - top;
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->y() > bottom)
+            w->move(w->x(), w->y() - shift);
+    setFixedHeight(height() - shift);
+}
+
+void CInitDlg::cardChosen()
+{
+    // The waveform belongs to the logic card only.
+    const std::size_t index = std::size_t(std::max(0, ui_->cardCombo->currentIndex()));
+    const bool logic = std::string(CardSelectionEntries()[index].card) == kLogicCard;
+    ui_->waveLabel->setEnabled(logic);
+    ui_->waveEdit->setEnabled(logic);
+    ui_->waveButton->setEnabled(logic);
+}
+
+void CInitDlg::chooseWaveform()
+{
+    if (!files_)
+        return;
+    FileRequest request;
+    request.initialName = ui_->waveEdit->text().toStdString();
+    request.types = {{"Logic analyser file(*.vcd;*.sr;*.csv;*.bin)", "*.vcd *.sr *.csv *.bin"},
+                     {"All files(*.*)", "*"}};
+    if (const std::optional<ChosenFile> chosen = files_->chooseFile(request))
+        ui_->waveEdit->setText(QString::fromStdString(chosen->path));
+}
+
 CInitDlg::~CInitDlg() = default;
 
 void CInitDlg::done(int result)
@@ -71,12 +132,19 @@ void CInitDlg::done(int result)
     c.sizeText = ui_->sizeEdit->text().toStdString();
     c.ioText = ui_->ioEdit->text().toStdString();
     settings_ = SettingsFromControls(c);
+    if (selection_) {
+        const std::size_t index = std::size_t(std::max(0, ui_->cardCombo->currentIndex()));
+        selection_->card = CardSelectionEntries()[index].card;
+        selection_->wave = ui_->waveEdit->text().toStdString();
+    }
     QDialog::done(result);
 }
 
-bool RunInitDialog(QWidget *parent, ConfigSettings &settings, bool ioAddressRowVisible)
+bool RunInitDialog(QWidget *parent, ConfigSettings &settings, bool ioAddressRowVisible,
+                   CardSelection *selection, FileChooser *files)
 {
-    CInitDlg dialog(settings, ioAddressRowVisible, parent);
+    CardSelection chosen = selection ? *selection : CardSelection{};
+    CInitDlg dialog(settings, ioAddressRowVisible, parent, selection ? &chosen : nullptr, files);
     // The main window is not shown yet: Qt would centre the dialog on the hidden window's
     // default place near the screen's corner; it opens in the middle of the screen instead.
     if (parent && !parent->isVisible()) {
@@ -87,8 +155,11 @@ bool RunInitDialog(QWidget *parent, ConfigSettings &settings, bool ioAddressRowV
         }
     }
     const bool accepted = dialog.exec() == QDialog::Accepted;
-    if (accepted)
+    if (accepted) {
         settings = dialog.settings();
+        if (selection)
+            *selection = chosen;
+    }
     return accepted;
 }
 

@@ -1,6 +1,7 @@
-// The initialization dialog: card mode, trace memory size, trace mode and, for direct port
-// access, the I/O address. "Setup" accepts; Esc and the close box cancel. The controls are
-// read back whichever way the dialog closes.
+// The initialization dialog: the card (and for the logic card its waveform, chosen through the
+// file chooser), card mode, trace memory size, trace mode and, for direct port access, the
+// I/O address. "Setup" accepts; Esc and the close box cancel. The controls are read back
+// whichever way the dialog closes.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <QDialog>
 
 #include "configsettings.h"
+#include "filechooser.h"
 #include "initdialogvalues.h"
 
 namespace Ui {
@@ -20,7 +22,9 @@ class CInitDlg : public QDialog {
     Q_OBJECT
 
 public:
-    CInitDlg(const ConfigSettings &settings, bool ioAddressRowVisible, QWidget *parent);
+    // Without `selection` the card rows are not shown.
+    CInitDlg(const ConfigSettings &settings, bool ioAddressRowVisible, QWidget *parent,
+             CardSelection *selection = nullptr, FileChooser *files = nullptr);
     ~CInitDlg() override;
 
     // The values read back when the dialog closed.
@@ -30,12 +34,19 @@ public:
 
 private:
     void closeIoAddressRowGap();
+    void closeCardRowsGap();
+    void cardChosen();
+    void chooseWaveform();
 
     std::unique_ptr<Ui::CInitDlg> ui_;
     ConfigSettings settings_;
+    CardSelection *selection_;
+    FileChooser *files_;
 };
 
-// Runs the dialog modally; on OK `settings` holds the values read back.
-bool RunInitDialog(QWidget *parent, ConfigSettings &settings, bool ioAddressRowVisible);
+// Runs the dialog modally; on OK `settings` (and `selection`, when given) hold the values read
+// back.
+bool RunInitDialog(QWidget *parent, ConfigSettings &settings, bool ioAddressRowVisible,
+                   CardSelection *selection = nullptr, FileChooser *files = nullptr);
 
 }  // namespace velmora

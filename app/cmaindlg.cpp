@@ -2,6 +2,8 @@
 
 // Standard library
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 // Qt
 #include <QAction>
@@ -25,6 +27,7 @@
 #include "formcaptions.h"
 #include "initialfocus.h"
 #include "profilekeys.h"
+#include "programoptions.h"
 #include "qtfilechooser.h"
 #include "qtmessagesink.h"
 #include "recentfiles.h"
@@ -104,10 +107,7 @@ void CMainDlg::buildWindow()
     ApplyDialogFont(this);
     // The bar keeps its template's size unless a button's caption needs more in this font.
     bar->setFixedSize(FitCaptionsToFont(bar), bar->height());
-    setWindowTitle(QStringLiteral("Velmora")
-                   + (setup_.simulatedBus  ? QStringLiteral(" (simulated bus)")
-                      : setup_.recordedBus ? QStringLiteral(" (logic analyser)")
-                                           : QString()));
+    showCaption();
     setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMinimizeButtonHint, false);
@@ -243,10 +243,11 @@ void CMainDlg::openCard()
     if (setup_.conditions)
         request.pushCardOpenConditions = [this] { setup_.conditions->cardOpened(card_); };
     const bool ioRow = IoAddressRowVisible(setup_.systemVersion);
+    CardSelection selection{setup_.cardChoice, setup_.wavePath};
     for (;;) {
         request.dialogAccepted = setup_.runInitDialog
             ? setup_.runInitDialog(this, request.settings, ioRow)
-            : RunInitDialog(this, request.settings, ioRow);
+            : RunInitDialog(this, request.settings, ioRow, &selection, files_);
         if (!request.dialogAccepted || ConfigSettings::isSizeAccepted(request.settings.MaxSize))
             break;
         // A size the trace memory cannot take: said with the sizes it takes, and the dialog
@@ -254,11 +255,36 @@ void CMainDlg::openCard()
         setup_.messages->showMessageWithDetail(MessageOwner::System, kTooLargeBufferMessage,
                                                TraceMemorySizeRange());
     }
+    if (request.dialogAccepted)
+        takeCardSelection(selection);
+    request.card = setup_.cardChoice;
     initFailed_ = OpenCard(request, state_, card_, *setup_.messages, *setup_.profile);
     if (!initFailed_) {
         traceProfile_->open();
         setup_.profile->flush();
     }
+}
+
+void CMainDlg::takeCardSelection(const CardSelection &selection)
+{
+    if (selection.card == setup_.cardChoice && selection.wave == setup_.wavePath)
+        return;
+    setup_.cardChoice = selection.card;
+    setup_.wavePath = selection.wave;
+    ExportCardChoice(selection.card, std::nullopt);
+    if (selection.card == kLogicCard)
+        setenv("BRONDEL_WAVE", selection.wave.c_str(), 1);
+    setup_.simulatedBus = IsSimulatedCard(selection.card);
+    setup_.recordedBus = selection.card == kLogicCard;
+    showCaption();
+}
+
+void CMainDlg::showCaption()
+{
+    setWindowTitle(QStringLiteral("Velmora")
+                   + (setup_.simulatedBus  ? QStringLiteral(" (simulated bus)")
+                      : setup_.recordedBus ? QStringLiteral(" (logic analyser)")
+                                           : QString()));
 }
 
 void CMainDlg::startStartupTimer()

@@ -58,6 +58,7 @@ struct MainDlgSetup {
     std::string cardChoice;                // remembered as "Config"/"Card" after the open
     bool simulatedBus = false;
     bool recordedBus = false;  // the logic card: the bus as a logic analyser recorded it
+    std::string wavePath;      // the logic card's waveform as the options gave it
     std::optional<ReportedSystemVersion> systemVersion;
     // Runs the initialization dialog; true on OK with the values read back.
     std::function<bool(QWidget *parent, ConfigSettings &settings, bool ioRowVisible)>
@@ -115,6 +116,9 @@ private:
     void createTraceWindow();    // hidden, with the capture session on its trace list
     void createFileCommands();   // the trace Load and Save commands and their file dialogs
     void openCard();             // the initialization dialog, then the card
+    // The card chosen in the initialization dialog, for the library to open.
+    void takeCardSelection(const CardSelection &selection);
+    void showCaption();          // "Velmora", and what bus the card is on
     void startStartupTimer();
     void restoreWindowPlaces();  // where the windows were left in the last run
     void buildMenu();

@@ -1,5 +1,7 @@
 #include "initdialogvalues.h"
 
+#include "wavechoice.h"
+
 // Standard library
 #include <cstdio>
 
@@ -44,6 +46,27 @@ ReportedSystemVersion SystemVersionForCard(const std::string &card)
 {
     return UsesDirectPorts(card) ? ReportedSystemVersion{4, 0, true}
                                  : ReportedSystemVersion{5, 1, false};
+}
+
+const std::vector<CardSelectionEntry> &CardSelectionEntries()
+{
+    static const std::vector<CardSelectionEntry> kEntries = {
+        {"driver", "Korvex card"},
+        {"ports", "Korvex card, direct ports"},
+        {"sim", "Simulated card"},
+        {"sim-ports", "Simulated card, direct ports"},
+        {kLogicCard, "Logic analyser file"},
+    };
+    return kEntries;
+}
+
+std::size_t CardSelectionIndex(const std::string &card)
+{
+    const std::vector<CardSelectionEntry> &entries = CardSelectionEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (card == entries[i].card)
+            return i;
+    return 0;
 }
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "configsettings.h"
 
@@ -34,6 +35,21 @@ struct ReportedSystemVersion {
     bool family9x = false;
 };
 bool IoAddressRowVisible(const std::optional<ReportedSystemVersion> &version);
+
+// The card selection of the dialog: which card opens, and for the logic card the logic
+// analyser's waveform.
+struct CardSelection {
+    std::string card;  // a card name of IsKnownCard
+    std::string wave;  // the logic card's waveform file ("-": standard input)
+};
+struct CardSelectionEntry {
+    const char *card;
+    const char *caption;
+};
+// The cards to choose from, with their captions, in the dialog's order.
+const std::vector<CardSelectionEntry> &CardSelectionEntries();
+// The entry of `card`; the first when it is none of them.
+std::size_t CardSelectionIndex(const std::string &card);
 
 // The system version that stands for the card's access: 4.0 of the 9x family for direct
 // port access ("sim-ports", "ports"), a later system for the driver path.

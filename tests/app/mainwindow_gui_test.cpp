@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -22,6 +23,11 @@
 #include "support/fakes.h"
 #include "support/guitesting.h"
 #include "support/programdriver.h"
+#include "support/tempdir.h"
+#include "support/tracewindowids.h"
+#include "wave/bitencoder.h"
+#include "wave/edges.h"
+#include "wave/framebuilder.h"
 
 namespace velmora {
 namespace {
@@ -108,6 +114,76 @@ TEST_F(ProgramGui, SetupOnAnEmptyProfileOpensTheSimulatedCardAndWritesTheProfile
     QTest::keyClick(&p->main(), Qt::Key_Escape);
     EXPECT_TRUE(p->ended());
     EXPECT_FALSE(p->main().card().isOpen());
+}
+
+// Three mode 1 frames from 190 to 440 with the data k, 42, as a logic analyser file.
+void WriteWaveform(const std::string &path)
+{
+    const wave::BitEncoder encoder(1, wave::Polarity::IdleLow);
+    wave::FrameBuilder builder(wave::kModeTiming[1]);
+    std::vector<wave::Edge> edges;
+    for (std::uint8_t k = 0; k < 3; ++k) {
+        const std::uint8_t data[2] = {k, 0x42};
+        wave::FrameContent frame;
+        frame.master = 0x190;
+        frame.slave = 0x440;
+        frame.data = data;
+        frame.size = 2;
+        std::vector<wave::TimedField> fields;
+        const std::uint64_t startUs = 10'000 + 20'000 * k;
+        builder.build(frame, wave::ErrorPlan{}, startUs, fields);
+        encoder.drawFrame(startUs, fields.data(), fields.size(), edges);
+    }
+    wave::SinkOptions options;
+    options.path = path;
+    std::string error;
+    std::unique_ptr<wave::EdgeSink> sink = wave::CreateEdgeSink(options, error);
+    ASSERT_TRUE(sink) << error;
+    ASSERT_TRUE(sink->write(edges.data(), edges.size()));
+    ASSERT_TRUE(sink->finish(80'000'000));
+}
+
+TEST_F(ProgramGui, TheLogicAnalyserFileOfTheCardSelectionIsCapturedAndOnlyListens)
+{
+    test::TempDir folder;
+    const std::string waveform = folder.file("bus.vcd");
+    WriteWaveform(waveform);
+    auto p = onLibrary();
+    std::vector<std::string> cards;
+    bool waveEnabledAtFirst = true;
+    InitEntry entry;
+    entry.seen = [&](CInitDlg &dialog) {
+        auto *combo = Control<QComboBox>(&dialog, 1150);
+        for (int i = 0; i < combo->count(); ++i)
+            cards.push_back(combo->itemText(i).toStdString());
+        waveEnabledAtFirst = Control<QLineEdit>(&dialog, 1151)->isEnabled();
+        combo->setCurrentIndex(combo->findText(QStringLiteral("Logic analyser file")));
+    };
+    entry.texts = {{1151, waveform}};
+    ASSERT_TRUE(p->start({"--card", "sim", "--scenario", kSteady}, entry));
+    EXPECT_EQ(cards, (std::vector<std::string>{"Korvex card", "Korvex card, direct ports",
+                                               "Simulated card", "Simulated card, direct ports",
+                                               "Logic analyser file"}));
+    EXPECT_FALSE(waveEnabledAtFirst) << "the waveform is the logic card's";
+    ASSERT_TRUE(p->main().card().isOpen());
+    EXPECT_EQ(p->main().windowTitle(), QStringLiteral("Velmora (logic analyser)"));
+    ASSERT_TRUE(p->waitForStartupTick());
+
+    // The file begins when monitoring does.
+    p->showTraceAndStartMonitoring();
+    ASSERT_TRUE(p->waitForRecords(3));
+    const std::vector<FrameRecord> records = p->records();
+    for (std::uint8_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(records[k].master, 0x190);
+        EXPECT_EQ(records[k].slave, 0x440);
+        ASSERT_EQ(records[k].dataCount, 2);
+        EXPECT_EQ(records[k].data[0], k);
+        EXPECT_EQ(records[k].data[1], 0x42);
+    }
+    p->clickTrace(test::tracewindow::kFrameStart);
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"This source only listens"});
+    EXPECT_FALSE(p->main().traceState().FrameSending);
 }
 
 TEST_F(ProgramGui, CancelledStartEndsOnTheTickWithoutMessageCardOrProfileChange)

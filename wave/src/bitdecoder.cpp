@@ -273,7 +273,7 @@ void BitDecoder::finishField(std::vector<TimedField> &out)
     switch (index) {
     case 0:
         individual_ = (value & 1) != 0;
-        emit(out, fieldEndNs_, field::Start, static_cast<std::uint16_t>(value & 1), timing,
+        addField(out, fieldEndNs_, field::Start, static_cast<std::uint16_t>(value & 1), timing,
              Low16(startUs));
         failing_ = failing_ || timing;
         return;
@@ -281,7 +281,7 @@ void BitDecoder::finishField(std::vector<TimedField> &out)
         const std::uint32_t address = value >> 1;
         const std::uint16_t bits =
             timing | (ParityBit(address) != ((value & 1) != 0) ? field::Parity : 0);
-        emit(out, fieldEndNs_, field::Master, static_cast<std::uint16_t>(address), bits,
+        addField(out, fieldEndNs_, field::Master, static_cast<std::uint16_t>(address), bits,
              High16(startUs));
         failing_ = failing_ || bits;
         return;
@@ -307,7 +307,7 @@ void BitDecoder::finishHeaderField(std::vector<TimedField> &out, std::uint16_t k
     const std::uint16_t time = Low16(fieldEndNs_ / 1000);
     if (kind == field::Control && headerRefused_) {
         // Nobody answered the header: the master sends its control bits and gives up.
-        emit(out, fieldEndNs_, kind, static_cast<std::uint16_t>(value), timing, time);
+        addField(out, fieldEndNs_, kind, static_cast<std::uint16_t>(value), timing, time);
         phase_ = Phase::After;
         return;
     }
@@ -315,7 +315,7 @@ void BitDecoder::finishHeaderField(std::vector<TimedField> &out, std::uint16_t k
     std::uint16_t faults = timing | (wrongParity ? field::Parity : 0);
     if (refused && !wrongParity)
         faults |= field::Ack;  // a parity error already tells why
-    emit(out, fieldEndNs_, kind, static_cast<std::uint16_t>(value), faults, time);
+    addField(out, fieldEndNs_, kind, static_cast<std::uint16_t>(value), faults, time);
     failing_ = failing_ || faults;
     if (kind == field::Slave)
         headerRefused_ = refused;
@@ -334,7 +334,7 @@ void BitDecoder::finishDataField(std::vector<TimedField> &out, std::uint32_t bit
     ++attempts_;
     const std::uint16_t faults =
         timing | (wrongParity ? field::Parity : (notAcknowledged ? field::Ack : 0));
-    emit(out, fieldEndNs_, field::Data, static_cast<std::uint16_t>(value), faults,
+    addField(out, fieldEndNs_, field::Data, static_cast<std::uint16_t>(value), faults,
          Low16(fieldEndNs_ / 1000));
     if (timing) {
         // The card loses the frame here and takes this byte as its end.
@@ -400,10 +400,10 @@ void BitDecoder::cutFrame(std::vector<TimedField> &out)
     } else if (fieldIndex_ == 1) {
         time = High16(startUs);
     }
-    emit(out, fieldEndNs_, kFieldKinds[fieldIndex_], value, field::Timing, time);
+    addField(out, fieldEndNs_, kFieldKinds[fieldIndex_], value, field::Timing, time);
 }
 
-void BitDecoder::emit(std::vector<TimedField> &out, std::uint64_t atNs, std::uint16_t kind,
+void BitDecoder::addField(std::vector<TimedField> &out, std::uint64_t atNs, std::uint16_t kind,
                       std::uint16_t value, std::uint16_t faults, std::uint16_t time)
 {
     std::uint16_t bits = kind | faults;

@@ -64,7 +64,7 @@ FrameOutcome FrameBuilder::build(const FrameContent &frame, const ErrorPlan &err
     return outcome_;
 }
 
-void FrameBuilder::emit(std::uint16_t kind, std::uint16_t value, std::uint16_t bits,
+void FrameBuilder::addField(std::uint16_t kind, std::uint16_t value, std::uint16_t bits,
                         std::uint16_t time, bool isEndField)
 {
     if (!isEndField && (bits & field::Faults))
@@ -95,7 +95,7 @@ void FrameBuilder::startField()
     // Start bit and broadcast bit; the card stamps the frame with the start bit's time.
     at_ += timing_.startPartUs();
     const std::uint16_t bits = errors_->at(kStartIndex) & field::Timing;
-    emit(field::Start, individual_ ? 1 : 0, bits, static_cast<std::uint16_t>(stamp_ & 0xFFFF));
+    addField(field::Start, individual_ ? 1 : 0, bits, static_cast<std::uint16_t>(stamp_ & 0xFFFF));
     if (bits)
         failing_ = true;
 }
@@ -105,7 +105,7 @@ void FrameBuilder::masterField()
     // Master address: parity, no acknowledge.
     at_ += kMasterBits * timing_.bitUs;
     const std::uint16_t bits = errors_->at(kMasterIndex) & (field::Timing | field::Parity);
-    emit(field::Master, frame_->master, bits, static_cast<std::uint16_t>(stamp_ >> 16));
+    addField(field::Master, frame_->master, bits, static_cast<std::uint16_t>(stamp_ >> 16));
     masterBad_ = (bits & field::Parity) != 0;
     if (bits)
         failing_ = true;
@@ -120,7 +120,7 @@ void FrameBuilder::slaveField()
     headerRefused_ = individual_ && (masterBad_ || (planned & (field::Parity | field::Ack)) ||
                                      !frame_->slaveAnswers);
     const std::uint16_t bits = refusal(kSlaveIndex, headerRefused_);
-    emit(field::Slave, frame_->slave, bits, timeNow());
+    addField(field::Slave, frame_->slave, bits, timeNow());
     if (bits)
         failing_ = true;
 }
@@ -129,7 +129,7 @@ void FrameBuilder::controlAfterRefusedHeader()
 {
     // Nobody answers the header: the master sends its control bits and gives up.
     at_ += kControlBits * timing_.bitUs;
-    emit(field::Control, frame_->control, errors_->at(kControlIndex) & field::Timing, timeNow());
+    addField(field::Control, frame_->control, errors_->at(kControlIndex) & field::Timing, timeNow());
     outcome_.acknowledged = false;
     outcome_.complete = false;
     outcome_.retry = true;
@@ -143,7 +143,7 @@ bool FrameBuilder::controlField()
     const bool refused =
         individual_ && ((planned & (field::Parity | field::Ack)) || !defined);
     const std::uint16_t bits = refusal(kControlIndex, refused);
-    emit(field::Control, frame_->control, bits, timeNow());
+    addField(field::Control, frame_->control, bits, timeNow());
     if (bits)
         failing_ = true;
     if (!refused)
@@ -161,7 +161,7 @@ bool FrameBuilder::lengthField()
     const std::uint16_t planned = errors_->at(kLengthIndex);
     const bool refused = individual_ && (planned & (field::Parity | field::Ack));
     const std::uint16_t bits = refusal(kLengthIndex, refused);
-    emit(field::Length, static_cast<std::uint16_t>(frame_->size & 0xFF), bits, timeNow());
+    addField(field::Length, static_cast<std::uint16_t>(frame_->size & 0xFF), bits, timeNow());
     if (bits)
         failing_ = true;
     if (!refused)
@@ -197,7 +197,7 @@ void FrameBuilder::dataFields()
             else if (individual_ && (planned & field::Ack))
                 bits |= field::Ack;
         }
-        emit(field::Data, frame_->data[k], bits, timeNow());
+        addField(field::Data, frame_->data[k], bits, timeNow());
         if (bits & field::Timing) {
             // The card saw the frame end here.
             failing_ = true;
@@ -223,7 +223,7 @@ void FrameBuilder::endField(bool bytesMissing)
     // The line falls idle: the card closes the frame with an end field, an error when bytes
     // are missing.
     at_ += timing_.bitUs;
-    emit(field::Data, 0, field::Timing | (bytesMissing ? field::Error : 0), timeNow(), true);
+    addField(field::Data, 0, field::Timing | (bytesMissing ? field::Error : 0), timeNow(), true);
 }
 
 }  // namespace wave

@@ -99,7 +99,7 @@ private:
     // Closes the frame before its end: the line fell idle, a start bit came, the waveform ended.
     void cutFrame(std::vector<TimedField> &out);
     void closeIdleLine(std::uint64_t timeNs, std::vector<TimedField> &out);
-    void emit(std::vector<TimedField> &out, std::uint64_t atNs, std::uint16_t kind,
+    void addField(std::vector<TimedField> &out, std::uint64_t atNs, std::uint16_t kind,
               std::uint16_t value, std::uint16_t bits, std::uint16_t time);
 
     DecoderOptions options_;

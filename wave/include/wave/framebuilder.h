@@ -80,7 +80,7 @@ private:
     void endField(bool bytesMissing);
 
     // A field ending at `at_`; `bits` are its error bits.
-    void emit(std::uint16_t kind, std::uint16_t value, std::uint16_t bits, std::uint16_t time,
+    void addField(std::uint16_t kind, std::uint16_t value, std::uint16_t bits, std::uint16_t time,
               bool isEndField = false);
     std::uint16_t timeNow() const;
     // The parity or acknowledge error of a header field (`index`) that an individual frame
