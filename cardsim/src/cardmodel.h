@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "buswaveout.h"
 #include "cardsim/scenario.h"
 #include "cardsim/simcard.h"
 #include "chip72042.h"
@@ -16,7 +17,6 @@
 
 namespace cardsim {
 
-class BusWaveOut;
 class CardBus;
 
 class CardModel {
