@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string>
 
-// The card model's waveform output is only declared in its header.
-#include "buswaveout.h"
 #include "cardmodel.h"
 #include "cardsim/scenario.h"
 #include "cardsim/simcard.h"
