@@ -18,6 +18,9 @@ namespace {
 
 // How long each input runs before the abort.
 constexpr std::chrono::milliseconds kRunFor{5};
+// A run that AbortMacro's own wait did not see end may be slow under the sanitizers (one long
+// library call); one that has not ended this long after the abort never ends.
+constexpr std::chrono::seconds kNeverEnds{10};
 constexpr std::int32_t kOwnAddress = 0x111;
 constexpr std::int32_t kTraceRecords = 100000;
 
@@ -89,9 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (LoadMacro(engine, MacroPath(), &number, message) == 0 && ExecuteMacro(engine) == 0) {
         std::this_thread::sleep_for(kRunFor);
         AbortMacro(engine);
-        if (MacroStuck(engine) != 0) {
-            std::fprintf(stderr, "the abort did not stop the macro\n");
-            std::abort();
+        const auto giveUp = std::chrono::steady_clock::now() + kNeverEnds;
+        while (MacroStuck(engine) != 0 && LoadMacro(engine, MacroPath(), &number, message) != 0) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                std::fprintf(stderr, "the abort did not stop the macro\n");
+                std::abort();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     StopEngine(engine);

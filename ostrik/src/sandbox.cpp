@@ -1,7 +1,7 @@
 #include "sandbox.h"
 
 // Own
-#include "patternfunctions.h"
+#include "stringfunctions.h"
 #include "tablefunctions.h"
 
 // Standard library
@@ -298,7 +298,7 @@ int OpenSandbox(lua_State *L)
     lua_pop(L, 1);
     lua_getfield(L, globals, LUA_STRLIBNAME);
     RemoveField(L, lua_gettop(L), "dump");
-    InstallPatternFunctions(L, lua_gettop(L));
+    InstallStringFunctions(L, lua_gettop(L));
     lua_pop(L, 1);
     lua_getfield(L, globals, LUA_TABLIBNAME);
     InstallTableFunctions(L, lua_gettop(L));

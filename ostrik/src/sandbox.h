@@ -5,8 +5,8 @@
 // an end the macro asked for (fail, quit), unwinds it through every pcall, xpcall, load and
 // coroutine. The hook looks at the abort on every call and return and every
 // kHookInstructions instructions; the library functions whose time grows with their input
-// beyond what the memory cap bounds (pattern matching, table.insert, remove, move and sort)
-// look at it as they go, and none of what runs while a run unwinds escapes the hook: a
+// beyond what the memory cap bounds (pattern matching, string.rep, table.insert, remove,
+// move and sort) look at it as they go, and none of what runs while a run unwinds escapes the hook: a
 // message handler is not entered, a coroutine that the abort ended is not closed.
 #pragma once
 

@@ -269,6 +269,13 @@ TEST(SandboxLibrary, ItsOwnFunctionsGiveTheLibrarysResults)
         "return ('x'):match(string.rep('()', 33))",
         "return (string.rep('a', 300)):match(string.rep('a?', 300) .. string.rep('a', 300))",
         "return ('abc'):find(2), (123):find(2)",
+        // rep
+        "return string.rep('ab', 3, ','), string.rep('x', 0), string.rep('x', -1), ('x'):rep(3)",
+        "return string.rep('', 5), string.rep('ab', 5, ''), string.rep('abc', 1, 'SEP')",
+        "return #string.rep('abc', 1000, '--'), string.rep('a\\0b', 3, '\\0')",
+        "return string.rep('', 3, ','), string.rep('x', 2^31)",
+        "return string.rep('x', 2.5)",
+        "return string.rep()",
         // gmatch
         "local out = {} for w in ('one two  three'):gmatch('%a+') do out[#out + 1] = w end "
         "return table.concat(out, ',')",

@@ -77,6 +77,11 @@ inline constexpr HostileMacro kHostileMacros[] = {
      "print('waiting')\n"
      "while true do local s = string.rep('x', 20000000) end\n",
      HostileEnd::RunsOn, false},
+    {"string.rep of an empty text a huge number of times",
+     "print('waiting')\n"
+     "string.rep('', math.maxinteger)\n"
+     "while true do end\n",
+     HostileEnd::RunsOn, false},
     {"table.sort of a long table in a loop",
      "local t = {} for i = 1, 1000000 do t[i] = (i * 7919) % 1000003 end\n"
      "print('waiting')\n"

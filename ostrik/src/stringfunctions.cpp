@@ -1,10 +1,12 @@
-#include "patternfunctions.h"
+#include "stringfunctions.h"
 
 // Own
 #include "sandbox.h"
 
 // Standard library
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
@@ -39,6 +41,12 @@ constexpr int kArgInit = 3;         // find, match, gmatch
 constexpr int kArgPlain = 4;        // find
 constexpr int kArgReplacement = 3;  // gsub
 constexpr int kArgMaxCount = 4;     // gsub
+constexpr int kArgRepeated = 1;     // rep
+constexpr int kArgRepeatCount = 2;  // rep
+constexpr int kArgSeparator = 3;    // rep
+
+// The longest result of string.rep, as the library has it.
+constexpr std::size_t kMaxRepeatSize = INT_MAX;
 
 struct Capture {
     const char *init;
@@ -622,12 +630,48 @@ int Gsub(lua_State *L)
     return 2;
 }
 
+// string.rep(s, n [, sep]) → s repeated n times, sep between them.
+int Rep(lua_State *L)
+{
+    std::size_t length = 0, separatorLength = 0;
+    const char *text = luaL_checklstring(L, kArgRepeated, &length);
+    const lua_Integer count = luaL_checkinteger(L, kArgRepeatCount);
+    const char *separator = luaL_optlstring(L, kArgSeparator, "", &separatorLength);
+    if (count <= 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    const std::size_t unit = length + separatorLength;
+    if (unit < length || unit > kMaxRepeatSize / static_cast<std::size_t>(count))
+        return luaL_error(L, "resulting string too large");
+    const std::size_t total = static_cast<std::size_t>(count) * unit - separatorLength;
+    luaL_Buffer buffer;
+    char *out = luaL_buffinitsize(L, &buffer, total);
+    // The text and a separator once, then the filled part copied after itself: the result is
+    // that pattern cut where the last repetition ends.
+    std::memcpy(out, text, length);
+    std::size_t filled = length;
+    if (count > 1) {
+        std::memcpy(out + filled, separator, separatorLength);
+        filled += separatorLength;
+    }
+    while (filled < total) {
+        CheckEnding(L);
+        const std::size_t piece = std::min(filled, total - filled);
+        std::memcpy(out + filled, out, piece);
+        filled += piece;
+    }
+    luaL_pushresultsize(&buffer, total);
+    return 1;
+}
+
 }  // namespace
 
-void InstallPatternFunctions(lua_State *L, int stringTable)
+void InstallStringFunctions(lua_State *L, int stringTable)
 {
     static const luaL_Reg kFunctions[] = {
         {"find", Find}, {"match", MatchFunction}, {"gmatch", Gmatch}, {"gsub", Gsub},
+        {"rep", Rep},
     };
     for (const luaL_Reg &function : kFunctions) {
         lua_pushcfunction(L, function.func);
