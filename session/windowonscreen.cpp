@@ -1,6 +1,7 @@
 #include "windowonscreen.h"
 
 // Qt
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -58,16 +59,72 @@ QSize FrameSizeOf(const QWidget *window)
     return window->size();
 }
 
-}  // namespace
-
-QPoint KeepOnScreen(const QWidget *window, QPoint topLeft)
+QRect AvailableAreaAt(const QWidget *window, QPoint topLeft)
 {
     QScreen *screen = QGuiApplication::screenAt(topLeft);
     if (!screen)
         screen = window->screen();
-    if (!screen)
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// Fits its window once more when the window system has framed it: at the show on a platform
+// that frames a window as it creates it, else at the move or resize that the framing reports.
+// A window that never gets a frame (a window manager without decorations) needs no second fit.
+class FramedFit : public QObject {
+public:
+    static constexpr const char *kName = "FramedFit";
+
+    explicit FramedFit(QWidget *window) : QObject(window), window_(window)
+    {
+        setObjectName(QLatin1String(kName));
+        window_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != window_)
+            return false;
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Hide) {
+            deleteLater();
+            return false;
+        }
+        const bool reported =
+            (type == QEvent::Move || type == QEvent::Resize) && event->spontaneous();
+        if (type != QEvent::Show && !reported)
+            return false;
+        const QRect frame = window_->frameGeometry();
+        if (frame.size() == window_->size())
+            return false;
+        const QRect area = AvailableAreaAt(window_, frame.topLeft());
+        if (!area.isNull() && !area.contains(frame))
+            window_->move(FitIntoArea(frame.topLeft(), frame.size(), area));
+        deleteLater();
+        return false;
+    }
+
+private:
+    QWidget *window_;
+};
+
+}  // namespace
+
+QPoint KeepOnScreen(const QWidget *window, QPoint topLeft)
+{
+    const QRect area = AvailableAreaAt(window, topLeft);
+    if (area.isNull())
         return topLeft;
-    return FitIntoArea(topLeft, FrameSizeOf(window), screen->availableGeometry());
+    return FitIntoArea(topLeft, FrameSizeOf(window), area);
+}
+
+void MoveOnScreen(QWidget *window, QPoint topLeft)
+{
+    window->move(KeepOnScreen(window, topLeft));
+    const bool watched =
+        window->findChild<QObject *>(QLatin1String(FramedFit::kName), Qt::FindDirectChildrenOnly);
+    if (!window->windowHandle() && !watched)
+        new FramedFit(window);
 }
 
 }  // namespace velmora

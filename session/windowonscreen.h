@@ -1,7 +1,7 @@
-// Where a window may be put so that the user can reach it. A window placed beside another
-// (the output windows below the macro window) lands partly off the screen when the other
-// window stands near an edge; it is then partly out of reach. The place is moved only as far as needed to bring the window's frame
-// into the screen's available area; a place that fits is kept as it is.
+// Where a window may be put so that the user can reach it. A window placed beside another (the
+// output windows below the macro window) would land partly off the screen when the other
+// stands near an edge; it is moved only as far as needed to bring its frame into the screen's
+// available area, and a place that fits is kept as it is.
 #pragma once
 
 #include <QPoint>
@@ -30,5 +30,11 @@ QPoint PlaceNextTo(const QRect &anchor, QSize frameSize, const QRect &area, Firs
 // window's own screen when none is). A window not shown yet is taken to get a frame like
 // its owner's.
 QPoint KeepOnScreen(const QWidget *window, QPoint topLeft);
+
+// Moves `window` to `topLeft` fitted as KeepOnScreen says. A window never shown has no frame
+// yet, and the one the window system then gives it may be larger than its owner's, which
+// stood in for it (a window manager puts a resize handle on a window that can be resized);
+// such a window is fitted once more, with its own frame, when the window system has framed it.
+void MoveOnScreen(QWidget *window, QPoint topLeft);
 
 }  // namespace velmora

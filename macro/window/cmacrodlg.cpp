@@ -149,7 +149,7 @@ void CMacroDlg::showOutputWindow(OutputWindowKind kind)
     const OutputWindowTraits &t = TraitsOf(kind);
     const QRect macro = frameGeometry();
     const QPoint place(macro.left() + t.offsetX, macro.top() + macro.height() + t.offsetY);
-    window->move(KeepOnScreen(window, place));
+    MoveOnScreen(window, place);
     window->show();
     window->raise();
 }

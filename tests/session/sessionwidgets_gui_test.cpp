@@ -214,5 +214,42 @@ TEST(WindowOnScreen, AWindowPlacedByItsScreensAvailableArea)
     EXPECT_EQ(window.frameGeometry().bottomRight(), area.bottomRight());
 }
 
+// An owner without a frame stands in for a window framed unlike it (a window manager puts a
+// resize handle on a window that can be resized, not on a fixed one): the window's own frame
+// is larger than the one reckoned before its first show, and once framed it is fitted again.
+TEST(WindowOnScreen, AWindowFramedUnlikeItsOwnerEndsWholeOnTheScreen)
+{
+    QDialog owner(nullptr, Qt::FramelessWindowHint);
+    owner.setGeometry(100, 100, 200, 100);
+    owner.show();
+    ASSERT_TRUE(test::WaitForExposed(&owner));
+    ASSERT_EQ(owner.frameGeometry(), owner.geometry());
+    const QRect area = owner.screen()->availableGeometry();
+    struct Case {
+        QPoint wanted;
+        bool fits;
+    } cases[] = {
+        {area.bottomRight(), false},
+        {area.topLeft() + QPoint(20, 30), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fits ? "fits" : "at the corner");
+        QDialog window(&owner, Qt::Window);
+        window.resize(300, 200);
+        MoveOnScreen(&window, c.wanted);
+        window.show();
+        ASSERT_TRUE(test::WaitForExposed(&window));
+        ASSERT_GT(window.frameGeometry().height(), window.height()) << "framed";
+        EXPECT_TRUE(WaitFor([&] { return area.contains(window.frameGeometry()); }))
+            << "the frame reaches " << window.frameGeometry().bottom() << " below "
+            << area.bottom();
+        if (c.fits)
+            EXPECT_EQ(window.pos(), c.wanted) << "a place that fits is kept";
+        else
+            EXPECT_EQ(window.frameGeometry().bottomRight(), area.bottomRight())
+                << "moved in only as far as its frame needs";
+    }
+}
+
 }  // namespace
 }  // namespace velmora
