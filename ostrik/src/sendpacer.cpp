@@ -2,37 +2,32 @@
 
 // Standard library
 #include <algorithm>
+#include <cmath>
+
+#include "wave/bustiming.h"
 
 namespace ostrik {
 
 namespace {
 
-struct ModeTiming {
-    std::int64_t headerUs;  // start bit to the end of the length field, with the gap after
-    std::int64_t byteUs;
-    std::size_t byteLimit;
-    std::int64_t handOverUs;  // between two frames of the card: the chip's set-up of the next
-};
-
-// IEBus timing per mode: back to back 2-byte frames come about 95, 344 and 457 per second.
-// The card's own frames follow each other a little slower (the chip is set up for each); the
-// hand-over time is kept just below what the simulated card shows, so a loop of sends keeps
-// the bus busy while the queue grows by no more than a few per cent of the time sent.
-constexpr ModeTiming kTiming[] = {
-    {7300, 1590, 16, 100},
-    {2100, 410, 32, 60},
-    {1590, 300, 128, 50},
-};
+// Between two frames of the card: the chip's set-up of the next, in microseconds, per mode.
+// The card's own frames follow each other a little slower than the bus's back-to-back rate;
+// the hand-over time is kept just below what the simulated card shows, so a loop of sends
+// keeps the bus busy while the queue grows by no more than a few per cent of the time sent.
+constexpr std::int64_t kHandOverUs[wave::kModeCount] = {100, 60, 50};
 
 }  // namespace
 
 void SendPacer::setMode(std::int32_t mode)
 {
-    const ModeTiming &t = kTiming[mode >= 0 && mode <= 2 ? mode : 1];
-    headerUs_ = t.headerUs;
-    byteUs_ = t.byteUs;
-    byteLimit_ = t.byteLimit;
-    handOverUs_ = t.handOverUs;
+    // An unknown mode paces as mode 1, the card's default.
+    const std::size_t m =
+        mode >= 0 && mode < std::int32_t(wave::kModeCount) ? std::size_t(mode) : 1;
+    const wave::ModeTiming &t = wave::kModeTiming[m];
+    headerUs_ = std::llround(t.headerUs);
+    byteUs_ = std::llround(t.byteUs);
+    byteLimit_ = t.maxBytes;
+    handOverUs_ = kHandOverUs[m];
 }
 
 std::int64_t SendPacer::frameTimeUs(std::size_t dataBytes) const

@@ -2,7 +2,8 @@
 // worker transmits them one after another as the bus allows, so a macro sending in a tight
 // loop would pile up commands that go out long after an abort. The pacer keeps its own
 // estimate of when the bus is done with the frames sent so far, from the bus timing of the
-// card's mode, and lets a send wait while more than a short allowance is ahead.
+// card's mode (wave/bustiming.h, the one table the simulated bus also keeps to), and lets a
+// send wait while more than a short allowance is ahead.
 #pragma once
 
 // Standard library

@@ -21,7 +21,8 @@ const std::vector<Module> &LayeringRule()
         // The card library reaches the card only through its port layer on the platform's
         // seams; the card back-ends (cardsim) are linked by the programs.
         {.name = "library", .folders = {"library"}, .reaches = {"platform", "contracts"}},
-        {.name = "ostrik", .folders = {"ostrik"}, .reaches = {"library", "contracts", "platform"}},
+        // The macro engine paces its sends by the bus's mode timing (wave/bustiming.h).
+        {.name = "ostrik", .folders = {"ostrik"}, .reaches = {"library", "wave", "contracts", "platform"}},
         {.name = "files", .folders = {"files"}, .reaches = {"library", "wave", "platform"}},
         {.name = "tools", .folders = {"tools"}, .reaches = {"library", "files", "wave", "platform"}},
         {.name = "session", .folders = {"session"}, .reaches = {"library", "files"}},
