@@ -10,7 +10,6 @@
 #include "dialogfont.h"
 #include "initialfocus.h"
 #include "ui_cinitdlg.h"
-#include "wavechoice.h"
 
 namespace velmora {
 
@@ -20,7 +19,9 @@ CInitDlg::CInitDlg(const ConfigSettings &settings, bool ioAddressRowVisible, QWi
       ui_(std::make_unique<Ui::CInitDlg>()),
       settings_(settings),
       selection_(selection),
-      files_(files)
+      files_(files),
+      startCard_(selection ? selection->card : std::string()),
+      startIoAddressRow_(ioAddressRowVisible)
 {
     ui_->setupUi(this);
     if (selection_) {
@@ -28,9 +29,7 @@ CInitDlg::CInitDlg(const ConfigSettings &settings, bool ioAddressRowVisible, QWi
             ui_->cardCombo->addItem(QString::fromUtf8(entry.caption));
         ui_->cardCombo->setCurrentIndex(int(CardSelectionIndex(selection_->card)));
         ui_->waveEdit->setText(QString::fromStdString(selection_->wave));
-        connect(ui_->cardCombo, &QComboBox::currentIndexChanged, this, &CInitDlg::cardChosen);
         connect(ui_->waveButton, &QPushButton::clicked, this, &CInitDlg::chooseWaveform);
-        cardChosen();
     } else {
         closeCardRowsGap();
     }
@@ -45,37 +44,49 @@ CInitDlg::CInitDlg(const ConfigSettings &settings, bool ioAddressRowVisible, QWi
     modes[c.modeButton]->setChecked(true);
     ui_->sizeEdit->setText(QString::fromStdString(c.sizeText));
     ui_->ioEdit->setText(QString::fromStdString(c.ioText));
-    ui_->ioLabel->setVisible(ioAddressRowVisible);
-    ui_->ioEdit->setVisible(ioAddressRowVisible);
-    ui_->hLabel->setVisible(ioAddressRowVisible);
-    if (!ioAddressRowVisible)
-        closeIoAddressRowGap();
+    measureIoAddressRow();
+    if (selection_) {
+        // The rows follow the card as the user chooses it.
+        connect(ui_->cardCombo, &QComboBox::currentIndexChanged, this, &CInitDlg::cardChosen);
+        cardChosen();
+    } else {
+        showIoAddressRow(ioAddressRowVisible);
+    }
     GiveInitialFocus(ui_->sizeEdit);
 }
 
-void CInitDlg::closeIoAddressRowGap()
+void CInitDlg::measureIoAddressRow()
 {
-    // What lies below the hidden row moves up into its place, and the dialog loses its height.
     const QWidget *row[] = {ui_->ioLabel, ui_->ioEdit, ui_->hLabel};
     int rowTop = height(), rowBottom = 0;
     for (const QWidget *w : row) {
         rowTop = std::min(rowTop, w->y());
         rowBottom = std::max(rowBottom, w->geometry().bottom());
     }
-    std::vector<QWidget *> below;
     int belowTop = height();
     for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (w->y() > rowBottom) {
-            below.push_back(w);
+            belowIoAddressRow_.push_back(w);
             belowTop = std::min(belowTop, w->y());
         }
     }
-    if (below.empty())
+    ioAddressRowShift_ = belowIoAddressRow_.empty() ? 0 : belowTop - rowTop;
+}
+
+void CInitDlg::showIoAddressRow(bool shown)
+{
+    if (shown == ioAddressRowShown_)
         return;
-    const int shift = belowTop - rowTop;
-    for (QWidget *w : below)
-        w->move(w->x(), w->y() - shift);
-    setFixedHeight(height() - shift);
+    ioAddressRowShown_ = shown;
+    ui_->ioLabel->setVisible(shown);
+    ui_->ioEdit->setVisible(shown);
+    ui_->hLabel->setVisible(shown);
+    // What lies below the hidden row moves up into its place, and the dialog loses its
+    // height; shown again, the row gets its place back.
+    const int shift = shown ? ioAddressRowShift_ : -ioAddressRowShift_;
+    for (QWidget *w : belowIoAddressRow_)
+        w->move(w->x(), w->y() + shift);
+    setFixedHeight(height() + shift);
 }
 
 void CInitDlg::closeCardRowsGap()
@@ -102,12 +113,13 @@ void CInitDlg::closeCardRowsGap()
 
 void CInitDlg::cardChosen()
 {
-    // The waveform belongs to the logic card only.
     const std::size_t index = std::size_t(std::max(0, ui_->cardCombo->currentIndex()));
-    const bool logic = std::string(CardSelectionEntries()[index].card) == kLogicCard;
-    ui_->waveLabel->setEnabled(logic);
-    ui_->waveEdit->setEnabled(logic);
-    ui_->waveButton->setEnabled(logic);
+    const CardRows rows =
+        RowsForCard(CardSelectionEntries()[index].card, startCard_, startIoAddressRow_);
+    ui_->waveLabel->setEnabled(rows.waveRowEnabled);
+    ui_->waveEdit->setEnabled(rows.waveRowEnabled);
+    ui_->waveButton->setEnabled(rows.waveRowEnabled);
+    showIoAddressRow(rows.ioAddressRowVisible);
 }
 
 void CInitDlg::chooseWaveform()

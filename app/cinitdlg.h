@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QDialog>
 
@@ -33,7 +35,10 @@ public:
     void done(int result) override;
 
 private:
-    void closeIoAddressRowGap();
+    // The controls below the I/O address row and how far they move up when it is hidden,
+    // from the form as drawn.
+    void measureIoAddressRow();
+    void showIoAddressRow(bool shown);
     void closeCardRowsGap();
     void cardChosen();
     void chooseWaveform();
@@ -42,6 +47,11 @@ private:
     ConfigSettings settings_;
     CardSelection *selection_;
     FileChooser *files_;
+    std::string startCard_;
+    bool startIoAddressRow_;
+    bool ioAddressRowShown_ = true;
+    std::vector<QWidget *> belowIoAddressRow_;
+    int ioAddressRowShift_ = 0;
 };
 
 // Runs the dialog modally; on OK `settings` (and `selection`, when given) hold the values read

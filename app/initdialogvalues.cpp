@@ -48,6 +48,16 @@ ReportedSystemVersion SystemVersionForCard(const std::string &card)
                                  : ReportedSystemVersion{5, 1, false};
 }
 
+CardRows RowsForCard(const std::string &card, const std::string &startCard,
+                     bool startIoAddressRow)
+{
+    CardRows rows;
+    rows.waveRowEnabled = card == kLogicCard;
+    rows.ioAddressRowVisible =
+        card == startCard ? startIoAddressRow : IoAddressRowVisible(SystemVersionForCard(card));
+    return rows;
+}
+
 const std::vector<CardSelectionEntry> &CardSelectionEntries()
 {
     static const std::vector<CardSelectionEntry> kEntries = {

@@ -55,4 +55,15 @@ std::size_t CardSelectionIndex(const std::string &card);
 // port access ("sim-ports", "ports"), a later system for the driver path.
 ReportedSystemVersion SystemVersionForCard(const std::string &card);
 
+// The rows that follow the card chosen in the dialog: the waveform row is the logic card's;
+// the I/O address row stays visible as IoAddressRowVisible says for the system version that
+// stands for the card (SystemVersionForCard). The card the dialog opened with keeps the row
+// as it opened, `startIoAddressRow`, which the program's own system version decided.
+struct CardRows {
+    bool waveRowEnabled = false;
+    bool ioAddressRowVisible = false;
+};
+CardRows RowsForCard(const std::string &card, const std::string &startCard,
+                     bool startIoAddressRow);
+
 }  // namespace velmora

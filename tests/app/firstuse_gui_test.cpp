@@ -2,6 +2,7 @@
 // where the keyboard is when each window and dialog opens, the frame box that takes no typed
 // frame, the initialization dialog without its hidden row's gap, and the message boxes of the
 // trace window's commands opening over the trace window.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,59 @@ TEST_F(FirstUse, TheInitializeDialogClosesTheGapOfItsHiddenRow)
               shown.ioRow.top() - shown.traceModeRow.bottom());
     EXPECT_EQ(shown.height - hidden.height, shown.setup.top() - hidden.setup.top());
     EXPECT_EQ(shown.height - shown.setup.bottom(), hidden.height - hidden.setup.bottom());
+}
+
+// The I/O address row is for direct port access: it comes and goes as the user changes the
+// card in the dialog, with the dialog as it opens for that card, and an address typed into it
+// goes to the open.
+TEST_F(FirstUse, TheIoAddressRowFollowsTheCardChosenInTheDialog)
+{
+    struct Layout {
+        bool rowShown = false;
+        int setupTop = 0;
+        int height = 0;
+        bool operator==(const Layout &) const = default;
+    };
+    const auto layoutOf = [](CInitDlg &dialog) {
+        return Layout{!Control<QWidget>(&dialog, 1148)->isHidden()
+                          && !Control<QWidget>(&dialog, 1007)->isHidden()
+                          && !Control<QWidget>(&dialog, 1149)->isHidden(),
+                      Control<QWidget>(&dialog, 1)->y(), dialog.height()};
+    };
+    struct Case {
+        const char *startCard;
+        const char *chosen;  // its caption in the card box
+        const char *typedAddress;
+        std::uint16_t openedAt;
+    } cases[] = {
+        {"sim", "Simulated card, direct ports", "300", 0x300},
+        // Hidden, the row still gives back the address the last run kept.
+        {"sim-ports", "Simulated card", nullptr, 0x300},
+        {"sim", "Korvex card, direct ports", "3A0", 0x3A0},
+    };
+    std::map<std::string, Layout> atOpen, afterChoice;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.startCard) + " to " + c.chosen);
+        InitEntry entry;
+        entry.seen = [&](CInitDlg &dialog) {
+            atOpen[c.startCard] = layoutOf(dialog);
+            auto *combo = Control<QComboBox>(&dialog, 1150);
+            combo->setCurrentIndex(combo->findText(QString::fromLatin1(c.chosen)));
+            afterChoice[c.chosen] = layoutOf(dialog);
+        };
+        if (c.typedAddress)
+            entry.texts = {{1007, c.typedAddress}};
+        auto p = std::make_unique<ProgramDriver>(CAnalyzerApp::Parts{&messages, &fakeFunctions});
+        ASSERT_TRUE(p->start({"--card", c.startCard}, entry));
+        ASSERT_TRUE(p->main().card().isOpen());
+        EXPECT_EQ(fake.lastOpen.ioBase, c.openedAt);
+        p->destroy();
+    }
+    EXPECT_FALSE(atOpen["sim"].rowShown);
+    EXPECT_TRUE(atOpen["sim-ports"].rowShown);
+    EXPECT_EQ(afterChoice["Simulated card, direct ports"], atOpen["sim-ports"]);
+    EXPECT_EQ(afterChoice["Korvex card, direct ports"], atOpen["sim-ports"]);
+    EXPECT_EQ(afterChoice["Simulated card"], atOpen["sim"]);
 }
 
 TEST_F(FirstUse, TheMacroWindowOpensInsideTheScreenByATraceWindowAtItsRightEdge)

@@ -1,3 +1,5 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "configsettings.h"
@@ -106,6 +108,34 @@ TEST(InitDialogValues, IoAddressRowOnlyForDirectPortAccess)
     EXPECT_FALSE(IoAddressRowVisible(ReportedSystemVersion{4, 10, true}));
     EXPECT_FALSE(IoAddressRowVisible(ReportedSystemVersion{4, 0, false}));
     EXPECT_FALSE(IoAddressRowVisible(ReportedSystemVersion{5, 1, false}));
+}
+
+TEST(InitDialogValues, TheCardRowsFollowTheCardChosenInTheDialog)
+{
+    struct Case {
+        const char *card;       // chosen in the dialog
+        const char *startCard;  // the dialog opened with it
+        bool startIoAddressRow;
+        bool waveRow, ioAddressRow;
+    } cases[] = {
+        {"sim", "sim", false, false, false},
+        {"sim-ports", "sim", false, false, true},
+        {"ports", "driver", false, false, true},
+        {"sim", "sim-ports", true, false, false},
+        {"driver", "ports", true, false, false},
+        {"logic", "sim", false, true, false},
+        {"logic", "sim-ports", true, true, false},
+        // The card the dialog opened with keeps the row its system version gave (here a
+        // version query that failed, which shows the row).
+        {"sim", "sim", true, false, true},
+        {"sim-ports", "sim-ports", true, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.startCard) + " to " + c.card);
+        const CardRows rows = RowsForCard(c.card, c.startCard, c.startIoAddressRow);
+        EXPECT_EQ(rows.waveRowEnabled, c.waveRow);
+        EXPECT_EQ(rows.ioAddressRowVisible, c.ioAddressRow);
+    }
 }
 
 }  // namespace
