@@ -46,6 +46,8 @@ struct MacroSide {
     std::atomic<int> received{0};
     std::atomic<int> wrongRecords{0};
     std::atomic<int> fromAnswers{0};
+    // The macro thread has asked for received frames (BQ_RecvBit) at least once.
+    std::atomic<bool> asking{false};
 };
 
 // The macro engine's loop: ask for a frame, take it, look whether more are waiting; it ends
@@ -54,6 +56,7 @@ void RunMacroSide(CardSession *s, MacroSide &side)
 {
     for (;;) {
         BQ_RecvBit(s);
+        side.asking = true;
         FrameRecord r{};
         if (BQ_Recv(s, &r) != 1)
             return;
@@ -120,8 +123,12 @@ TEST(SendCaptureRing, AllRunTogetherOnTheirOwnThreads)
     request.control = 0xF;
     request.size = 1;
     request.data[0] = 0x30;
+    // The chip drops what comes for the card before the macro side first asks, and the bus's
+    // clock runs on while this thread sleeps (a crowded machine lets it sleep long): the
+    // requests start once the macro side asks and go on until both senders' frames reached it.
+    EXPECT_TRUE(WaitUntil([&side] { return side.asking.load(); }));
     int requests = 0;
-    while (side.received.load() < 60 && requests < 1000) {
+    while ((side.received.load() < 60 || side.fromAnswers.load() == 0) && requests < 1000) {
         if (BQ_Send(s, &request) == 0 ||
             !WaitForBusTime(card, card.simulatedTimeUs() + 15000)) {
             ADD_FAILURE() << "sending in macro mode stopped after " << requests << " requests";
@@ -129,8 +136,6 @@ TEST(SendCaptureRing, AllRunTogetherOnTheirOwnThreads)
         }
         ++requests;
     }
-    // Wait for at least one answer before the macro ends, so the ring has seen both senders.
-    EXPECT_TRUE(WaitUntil([&side] { return side.fromAnswers.load() > 0; }));
     EXPECT_EQ(BQ_MacStop(s), 1);
     macro.join();  // BQ_Recv returns 0 once macro mode has ended
     stopWindow = true;
