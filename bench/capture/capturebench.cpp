@@ -53,6 +53,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -123,6 +124,12 @@ struct ChildRun {
     double wakeUpsPerSecond() const { return wallSeconds > 0 ? voluntarySwitches / wallSeconds : 0; }
 };
 
+// The card settings that the in-process parts put into this process's environment: a child
+// gets none of them unless its own list names them, so that a child run without --scenario
+// is on the default bus and not on the scenario of the part that ran before it.
+constexpr const char *kInProcessCardSettings[] = {"BRONDEL_CARD=", "BRONDEL_SCENARIO=",
+                                                  "BRONDEL_SIM_CLOCK=", "BRONDEL_SIM_SCALE="};
+
 ChildRun RunChild(std::vector<std::string> args, const std::vector<std::string> &extraEnv)
 {
     ChildRun run;
@@ -132,7 +139,10 @@ ChildRun RunChild(std::vector<std::string> args, const std::vector<std::string> 
     std::vector<std::string> env;
     for (char **e = environ; *e != nullptr; ++e)
         env.emplace_back(*e);
-    for (const std::string &extra : extraEnv) {
+    std::vector<std::string> settings(std::begin(kInProcessCardSettings),
+                                      std::end(kInProcessCardSettings));
+    settings.insert(settings.end(), extraEnv.begin(), extraEnv.end());
+    for (const std::string &extra : settings) {
         const std::string name = extra.substr(0, extra.find('=') + 1);
         env.erase(std::remove_if(env.begin(), env.end(),
                                  [&](const std::string &s) { return s.rfind(name, 0) == 0; }),
