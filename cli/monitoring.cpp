@@ -11,9 +11,9 @@ namespace velmora::cli {
 
 namespace {
 
-// How long the frames of a busy bus gather before they are taken: far below what a reader of
-// the lines notices, a few frames of the fastest bus.
-constexpr std::chrono::milliseconds kNotificationBatch{10};
+// How long the frames of a busy bus gather before they are taken, once the batches follow each
+// other: the screen's rate, far below what a reader of the lines notices.
+constexpr std::chrono::milliseconds kNotificationBatch{33};
 
 }  // namespace
 
@@ -61,6 +61,9 @@ NotificationLoopEnd HandleNotificationsUntil(
     const std::optional<CardRunner::Clock::time_point> &deadline,
     const std::function<bool(NotificationResult)> &onResult)
 {
+    // The end of the last batch, and whether the nap after it gathered the next one.
+    CardRunner::Clock::time_point lastBatch{};
+    bool napGathered = false;
     for (;;) {
         const CardRunner::Wake wake = runner.wait(deadline);
         if (wake == CardRunner::Wake::Deadline || (deadline && CardRunner::Clock::now() >= *deadline))
@@ -69,15 +72,24 @@ NotificationLoopEnd HandleNotificationsUntil(
             return NotificationLoopEnd::Interrupted;
         if (!onResult(HandleNotification(runner, recorder)))
             return NotificationLoopEnd::Stopped;
-        // The frames of a busy bus are taken a few at a time, each batch written at once
-        // (HandleNotification flushes when none waits), instead of one wake-up for each.
-        if (!runner.notificationWaiting()) {
-            auto nap = kNotificationBatch;
-            if (deadline)
-                nap = std::min(nap, std::chrono::ceil<std::chrono::milliseconds>(
-                                        *deadline - CardRunner::Clock::now()));
-            if (nap.count() > 0)
-                runner.nap(nap);
+        if (runner.notificationWaiting())
+            continue;
+        // The batch is written (HandleNotification flushes when none waits). While batches
+        // follow each other, the frames of a busy bus gather during a nap and are taken a
+        // batch at a time instead of one wake-up each; a frame after a quiet spell is taken
+        // at once.
+        const auto now = CardRunner::Clock::now();
+        const bool follows = napGathered || now - lastBatch <= kNotificationBatch;
+        lastBatch = now;
+        napGathered = false;
+        if (!follows)
+            continue;
+        auto nap = kNotificationBatch;
+        if (deadline)
+            nap = std::min(nap, std::chrono::ceil<std::chrono::milliseconds>(*deadline - now));
+        if (nap.count() > 0) {
+            runner.nap(nap);
+            napGathered = runner.notificationWaiting();
         }
     }
 }

@@ -139,7 +139,7 @@ TEST_F(ConditionsGui, AFatalReportWhileAnEditorIsOpenStillSavesItsEdits)
     auto edited = WhenModal<CTriggerCondDlg>([&](CTriggerCondDlg &dialog) {
         setText(dialog.page(4), 1019, "1C6");
         notify(3);  // "Korvex Processing Error!!" ends the session
-        QCoreApplication::processEvents();
+        handleNotifications();
         EXPECT_FALSE(dialog.isVisible());
     });
     p->mainButton(command::TriggerButton)->click();

@@ -377,11 +377,11 @@ TEST_F(ProgramGui, EachCardReportShowsItsMessageAndHasItsEffect)
         p->clickTrace(1021);
         ASSERT_TRUE(p->main().traceState().FrameSending);
         notify(1, test::MakeFrame(100));
-        QCoreApplication::processEvents();
+        handleNotifications();
         ASSERT_EQ(p->list().count(), 1);
 
         notify(c.code);
-        QCoreApplication::processEvents();
+        handleNotifications();
         if (c.message) {
             ASSERT_EQ(messages.texts(), std::vector<std::string>{c.message});
             EXPECT_EQ(messages.shown[0].first, MessageOwner::MainWindow);
@@ -406,7 +406,7 @@ TEST_F(ProgramGui, EachCardReportShowsItsMessageAndHasItsEffect)
             EXPECT_TRUE(p->traceControl(1019)->isEnabled());
             // A frame the card still delivers after the stop is fetched and dropped.
             notify(1, test::MakeFrame(200));
-            QCoreApplication::processEvents();
+            handleNotifications();
             EXPECT_EQ(p->list().count(), 1);
         }
     }
@@ -438,7 +438,7 @@ TEST_F(ProgramGui, ExitStopsTheCaptureClosesTheCardThenSavesTheConditions)
     // A notification still queued after the close finds no card.
     fake.calls.clear();
     notify(1);
-    QCoreApplication::processEvents();
+    handleNotifications();
     EXPECT_TRUE(fake.calls.empty());
 }
 
@@ -511,7 +511,7 @@ TEST_F(ProgramGui, YesEndsTheProgramWithTheFramesNotSavedAndAFatalReportNeverAsk
         ASSERT_TRUE(p->waitForRecords(1));
         if (fatal) {
             notify(BQ_NOTE_FAILED);
-            QCoreApplication::processEvents();
+            handleNotifications();
         } else {
             p->exit();
         }

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -202,6 +203,16 @@ protected:
             fake.queue(code, record);
         NotifyWindow *window = fake.lastOpen.window;
         window->post(window->context, fake.lastOpen.message, 0, 0);
+    }
+    // Runs the event loop until the notifications posted so far have been handled: the main
+    // window's port hands one over at once, or at the end of its rest when it came right
+    // after the one before.
+    static void handleNotifications()
+    {
+        QDeadlineTimer rest(2 * WindowMessagePort::kMessageBatchMs);
+        while (!rest.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, WindowMessagePort::kMessageBatchMs);
+        QCoreApplication::processEvents();
     }
 
     void writeProfile(const std::string &text)
