@@ -52,6 +52,7 @@ std::uint64_t Bus::currentFrameEndUs() const { return busy_ ? currentLog_.endUs 
 
 void Bus::cardStarted(std::uint64_t now)
 {
+    discardPlan();
     trigger_.clearEvent();
     if (!raw_.started) {
         raw_.started = true;
@@ -81,6 +82,7 @@ void Bus::chipTransmit(const ChipTransmission &t, std::uint64_t now)
     p.data = t.data;
     p.fromChip = true;
     pending_.push_back(std::move(p));
+    discardPlan();
     recomputeNext();
 }
 
@@ -89,6 +91,7 @@ void Bus::chipWithdraw()
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
                                   [](const Pending &p) { return p.fromChip; }),
                    pending_.end());
+    discardPlan();
     // A frame already on the bus goes on to its end, but the chip no longer waits for it.
     if (busy_)
         currentOrphan_ = current_.fromChip;
@@ -108,6 +111,7 @@ void Bus::inject(std::uint64_t atUs, std::uint16_t from, std::uint16_t to, bool 
     p.data = data;
     p.retriesLeft = scenario_.headerRetries;
     pending_.push_back(std::move(p));
+    discardPlan();
     recomputeNext();
 }
 
@@ -121,6 +125,7 @@ void Bus::injectFault(std::uint64_t atUs, std::uint8_t code)
         scenario_.faults.begin() + static_cast<std::ptrdiff_t>(nextFault_), scenario_.faults.end(),
         f, [](const BusFault &a, const BusFault &b) { return a.atMs < b.atMs; });
     scenario_.faults.insert(at, f);
+    discardPlan();
     recomputeNext();
 }
 
@@ -180,6 +185,38 @@ std::uint64_t Bus::otherEventsUs() const
 std::uint64_t Bus::nextWakeUs() const
 {
     return busy_ ? std::min(currentLog_.endUs, otherEventsUs()) : nextEvent_;
+}
+
+std::uint64_t Bus::plannedWakeUs()
+{
+    if (busy_)
+        return nextWakeUs();
+    const std::uint64_t start = nextFrameStartUs();
+    const std::uint64_t others = otherEventsUs();
+    if (start == Never || others <= start)
+        return nextEvent_;
+    if (!plan_.valid || plan_.startUs != start) {
+        discardPlan();
+        // What the frame's start would do first; nothing else runs on an idle bus meanwhile.
+        materialiseGenerators(start);
+        const auto winner = winnerAt(start);
+        if (winner == pending_.end())
+            return nextEvent_;
+        plan_.noiseAt = planErrors(*winner);
+        plan_.outcome = builder_.build(contentOf(*winner), errors_, start, plan_.fields);
+        plan_.order = winner->order;
+        plan_.startUs = start;
+        plan_.valid = true;
+    }
+    return std::min(plan_.outcome.endUs, others);
+}
+
+void Bus::discardPlan()
+{
+    // The noise generator disturbs one frame per arming: a plan that took it gives it back.
+    if (plan_.valid && plan_.noiseAt >= 0)
+        noiseArmed_ = true;
+    plan_.valid = false;
 }
 
 void Bus::advanceTo(std::uint64_t t)
@@ -398,9 +435,8 @@ int Bus::noiseField(const Pending &p)
     return index;
 }
 
-void Bus::startFrame(std::uint64_t at)
+std::vector<Bus::Pending>::iterator Bus::winnerAt(std::uint64_t at)
 {
-    materialiseGenerators(at);
     auto best = pending_.end();
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
         if (it->due > at)
@@ -411,6 +447,13 @@ void Bus::startFrame(std::uint64_t at)
              (it->from < best->from || (it->from == best->from && it->order < best->order))))
             best = it;
     }
+    return best;
+}
+
+void Bus::startFrame(std::uint64_t at)
+{
+    materialiseGenerators(at);
+    const auto best = winnerAt(at);
     if (best == pending_.end())
         return;
     spareData_ = std::move(current_.data);
@@ -455,16 +498,18 @@ void Bus::buildFrame(const Pending &p, std::uint64_t t0)
     cardInStep_ = card_.cardMode() == scenario_.mode;
     epochAtStart_ = card_.runEpoch();
 
-    const int noiseAt = planErrors(p);
-    wave::FrameContent frame;
-    frame.broadcast = p.broadcast;
-    frame.master = p.from;
-    frame.slave = p.to;
-    frame.control = p.control;
-    frame.data = p.data.data();
-    frame.size = p.data.size();
-    frame.slaveAnswers = unitAcknowledges(p.to, p.broadcast) && !(p.fromChip && p.to == p.from);
-    const wave::FrameOutcome outcome = builder_.build(frame, errors_, t0, fields_);
+    int noiseAt = -1;
+    wave::FrameOutcome outcome;
+    if (plan_.valid && plan_.startUs == t0 && plan_.order == p.order) {
+        fields_.swap(plan_.fields);
+        noiseAt = plan_.noiseAt;
+        outcome = plan_.outcome;
+        plan_.valid = false;
+    } else {
+        discardPlan();
+        noiseAt = planErrors(p);
+        outcome = builder_.build(contentOf(p), errors_, t0, fields_);
+    }
     if (waveOut_)
         waveOut_->frame(t0, fields_);
     retryAfter_ = outcome.retry && !p.fromChip && p.retriesLeft > 0;
@@ -484,6 +529,19 @@ void Bus::buildFrame(const Pending &p, std::uint64_t t0)
     log.acknowledged = outcome.acknowledged;
     log.disturbed = noiseAt >= 0;
     log_.add(log);
+}
+
+wave::FrameContent Bus::contentOf(const Pending &p) const
+{
+    wave::FrameContent frame;
+    frame.broadcast = p.broadcast;
+    frame.master = p.from;
+    frame.slave = p.to;
+    frame.control = p.control;
+    frame.data = p.data.data();
+    frame.size = p.data.size();
+    frame.slaveAnswers = unitAcknowledges(p.to, p.broadcast) && !(p.fromChip && p.to == p.from);
+    return frame;
 }
 
 void Bus::deliverFields(std::uint64_t t)

@@ -35,10 +35,16 @@ public:
     std::uint64_t nextEventUs() const override { return nextEvent_; }
     std::uint64_t currentFrameEndUs() const override;
     std::uint64_t nextWakeUs() const override;
+    std::uint64_t plannedWakeUs() override;
 
     void cardStarted(std::uint64_t now) override;
     void triggerRegisterChanged(std::uint16_t value) override { trigger_.setRegister(value); }
-    void noisePointWritten(std::uint16_t point) override { noiseArmed_ = point != 0; }
+    void noisePointWritten(std::uint16_t point) override
+    {
+        discardPlan();
+        noiseArmed_ = point != 0;
+    }
+    void cardWritten() override { discardPlan(); }
     void setTriggerInput(unsigned input, bool level, std::uint64_t now) override;
     void chipTransmit(const ChipTransmission &t, std::uint64_t now) override;
     void chipWithdraw() override;
@@ -84,7 +90,25 @@ private:
         bool started = false;
     };
 
+    // The next frame as it will start, planned ahead while the bus is idle: which pending
+    // frame wins at `startUs`, its errors and its fields. It holds while nothing changes what
+    // the frame would be (a frame queued, the card's or the chip's set-up written, a fault
+    // injected); the frame then starts with the planned errors, drawn from the same random
+    // sequence as at its start, since an idle bus draws nothing else meanwhile.
+    struct PlannedFrame {
+        bool valid = false;
+        std::uint64_t startUs = 0;
+        std::uint64_t order = 0;  // of the winning Pending
+        int noiseAt = -1;
+        wave::FrameOutcome outcome;
+        std::vector<wave::TimedField> fields;
+    };
+
+    void discardPlan();
     void recomputeNext();
+    // The pending frame that wins the bus at `at` (arbitration), or pending_.end().
+    std::vector<Pending>::iterator winnerAt(std::uint64_t at);
+    wave::FrameContent contentOf(const Pending &p) const;
     // The next raw field, trigger change, trigger pulse or fault; Never when none.
     std::uint64_t otherEventsUs() const;
     std::uint64_t nextFrameStartUs() const;
@@ -140,6 +164,7 @@ private:
     std::uint64_t heldUntilUs_ = 0;  // a held line (fault ... hold) lets no frame start before
 
     std::uint64_t nextEvent_ = Never;
+    PlannedFrame plan_;
     ExternalTrigger trigger_;
     bool noiseArmed_ = false;
     BusLog log_;

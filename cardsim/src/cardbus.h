@@ -29,10 +29,17 @@ public:
     // else the next event; Never when none is known (a bus that learns of one later says so
     // through the card's schedule-changed call).
     virtual std::uint64_t nextWakeUs() const = 0;
+    // The same for a reader that waits on the real-time clock: a bus that can plan its next
+    // frame ahead says the end of that frame in place of its start, so that the reader wakes
+    // once a frame and not at both its ends. It may plan (and draw the frame's errors) now.
+    virtual std::uint64_t plannedWakeUs() { return nextWakeUs(); }
 
     virtual void cardStarted(std::uint64_t now) = 0;
     // The running card's status was read at `now`: someone is looking at the card.
     virtual void cardRead(std::uint64_t now) { (void)now; }
+    // A register of the card was written: its set-up, the chip's or the noise generator's may
+    // have changed.
+    virtual void cardWritten() {}
     virtual void triggerRegisterChanged(std::uint16_t value) = 0;
     virtual void noisePointWritten(std::uint16_t point) = 0;
     virtual void setTriggerInput(unsigned input, bool level, std::uint64_t now) = 0;

@@ -40,15 +40,17 @@ std::uint64_t CardModel::realTimeNow() const
     return static_cast<std::uint64_t>(us);
 }
 
-std::uint64_t CardModel::systemUsUntilNextChange(bool fields) const
+std::uint64_t CardModel::systemUsUntilNextChange(bool fields)
 {
     if (fields && (!buffer_.empty() || buffer_.overflow()))
         return 0;
-    const std::uint64_t wake = bus_->nextWakeUs();
+    // Only the real-time clock runs while nobody reads the card; there the bus plans its next
+    // frame ahead, so that its reader sleeps until the frame is over.
+    const bool realTime = options_.clock == ClockMode::RealTime;
+    const std::uint64_t wake = realTime ? bus_->plannedWakeUs() : bus_->nextWakeUs();
     if (wake == Bus::Never)
         return Bus::Never;
-    // Only the real-time clock runs while nobody reads the card.
-    if (options_.clock != ClockMode::RealTime)
+    if (!realTime)
         return 0;
     const std::uint64_t now = std::max(nowUs_, realTimeNow());
     if (wake <= now)
@@ -137,6 +139,7 @@ std::uint16_t CardModel::read(std::uint16_t offset)
 
 void CardModel::write(std::uint16_t offset, std::uint16_t value)
 {
+    bus_->cardWritten();
     switch (offset) {
     case reg::Mode: {
         if (options_.clock == ClockMode::RealTime)

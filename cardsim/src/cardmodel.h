@@ -54,7 +54,7 @@ public:
     std::uint16_t chipOwnAddress() const { return chip_.ownAddress(); }
     std::uint64_t nowUs() const { return nowUs_; }
     // See SimCard::systemUsUntilNextChange.
-    std::uint64_t systemUsUntilNextChange(bool fields) const;
+    std::uint64_t systemUsUntilNextChange(bool fields);
     std::size_t fieldsBuffered() const { return buffer_.size(); }
     std::vector<BusFrame> busLog() const;
     void clearBusLog();
