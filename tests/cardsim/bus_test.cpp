@@ -485,5 +485,40 @@ TEST(Clocks, RealTimeFollowsTheSteadyClockScaled)
     EXPECT_LT(t, 2000000000u);
 }
 
+// A reader waiting on the real-time clock wakes once a frame: an idle bus plans its next frame
+// ahead and says that frame's end, and the frame keeps what was planned for it, a noise
+// arming too, whether or not a register write in between made the bus plan it again.
+TEST(Clocks, OnTheRealTimeClockAnIdleBusSaysTheEndOfItsNextFrame)
+{
+    for (const bool writeBetween : {false, true}) {
+        SCOPED_TRACE(writeBetween);
+        std::string error;
+        auto card = testing::MakeCard(std::string(TwoUnits) +
+                                          "every 1000 from 190 to 440 data 11 22 start 500 count 1\n",
+                                      &error, ClockMode::RealTime);
+        ASSERT_TRUE(card) << error;
+        CardAccess a(*card);
+        a.run(1);
+        LoadNoise(*card, {1, 0x190, 0x440, 0xF, 2, 0x11}, 5);
+        a.status();
+        const std::uint64_t before = card->simulatedTimeUs();
+        const std::uint64_t untilUs = card->systemUsUntilNextChange(true);
+        a.status();
+        const std::uint64_t after = card->simulatedTimeUs();
+        ASSERT_LT(after, 500000u) << "the frame started before the question";
+        if (writeBetween)
+            card->writeRegister(reg::ExtTrigger, 0);
+        card->advanceUs(600000 - card->simulatedTimeUs());
+        const auto log = card->busLog();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].startUs, 500000u);
+        EXPECT_GT(before + untilUs, log[0].startUs) << "not the frame's start";
+        // The clock runs at the system's pace here, so the end lies within the question.
+        EXPECT_LE(before + untilUs, log[0].endUs + 1);
+        EXPECT_GE(after + untilUs, log[0].endUs);
+        EXPECT_TRUE(log[0].disturbed);
+    }
+}
+
 }  // namespace
 }  // namespace cardsim
