@@ -2,6 +2,7 @@
 
 // Standard library
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -40,20 +41,28 @@ std::size_t MessageEncoder::maxEncodedSize() const
 std::size_t MessageEncoder::encode(const void *message, unsigned char *out)
 {
     const auto *bytes = static_cast<const unsigned char *>(message);
+    // The words of the message; the last one may be partial and is read with zeros after it,
+    // as last_ holds it. Whole words are copied with a fixed length, which the compiler turns
+    // into single loads and stores.
+    const std::size_t whole = messageSize_ / kWord;
     const std::size_t words = WordsOf(messageSize_);
     unsigned char *map = out;
     std::memset(map, 0, MapBytesOf(messageSize_));
     unsigned char *next = out + MapBytesOf(messageSize_);
+    unsigned char *last = last_.data();
     for (std::size_t i = 0; i < words; ++i) {
         std::uint64_t now = 0;
-        std::memcpy(&now, bytes + i * kWord, std::min(kWord, messageSize_ - i * kWord));
-        std::uint64_t before = 0;
-        std::memcpy(&before, last_.data() + i * kWord, kWord);
+        if (i < whole)
+            std::memcpy(&now, bytes + i * kWord, kWord);
+        else
+            std::memcpy(&now, bytes + i * kWord, messageSize_ - i * kWord);
+        std::uint64_t before;
+        std::memcpy(&before, last + i * kWord, kWord);
         if (now == before)
             continue;
         map[i / kBitsPerByte] |= static_cast<unsigned char>(1u << (i % kBitsPerByte));
         std::memcpy(next, &now, kWord);
-        std::memcpy(last_.data() + i * kWord, &now, kWord);
+        std::memcpy(last + i * kWord, &now, kWord);
         next += kWord;
     }
     return static_cast<std::size_t>(next - out);
@@ -66,16 +75,19 @@ MessageDecoder::MessageDecoder(std::size_t messageSize)
 
 std::size_t MessageDecoder::decode(const unsigned char *in, void *message)
 {
-    const std::size_t words = WordsOf(messageSize_);
-    const unsigned char *map = in;
-    const unsigned char *next = in + MapBytesOf(messageSize_);
-    for (std::size_t i = 0; i < words; ++i) {
-        if ((map[i / kBitsPerByte] >> (i % kBitsPerByte) & 1u) == 0)
-            continue;
-        std::memcpy(last_.data() + i * kWord, next, kWord);
-        next += kWord;
+    const std::size_t mapBytes = MapBytesOf(messageSize_);
+    const unsigned char *next = in + mapBytes;
+    unsigned char *last = last_.data();
+    // Only the words whose bit is set changed: the map is walked a byte at a time, each set
+    // bit found directly.
+    for (std::size_t b = 0; b < mapBytes; ++b) {
+        for (unsigned bits = in[b]; bits != 0; bits &= bits - 1) {
+            const std::size_t i = b * kBitsPerByte + static_cast<std::size_t>(std::countr_zero(bits));
+            std::memcpy(last + i * kWord, next, kWord);
+            next += kWord;
+        }
     }
-    std::memcpy(message, last_.data(), messageSize_);
+    std::memcpy(message, last, messageSize_);
     return static_cast<std::size_t>(next - in);
 }
 
