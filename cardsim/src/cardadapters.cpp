@@ -17,6 +17,16 @@ public:
     {
         return card_->driverRequest(code, in, inSize, out, outSize);
     }
+    // The field's registers come as one batch: one call into the card for them all.
+    bool requests(const platform::DeviceRequest *batch, std::size_t count) override
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            const platform::DeviceRequest &r = batch[i];
+            if (!card_->driverRequest(r.code, r.in, r.inSize, r.out, r.outSize))
+                return false;
+        }
+        return true;
+    }
 
 private:
     std::shared_ptr<SimCard> card_;

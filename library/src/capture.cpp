@@ -11,6 +11,9 @@
 // Platform
 #include "platform/clock.h"
 
+// Standard library
+#include <iterator>
+
 namespace brondel {
 
 namespace {
@@ -209,9 +212,13 @@ int AssembleFrame(FrameRecord &record, HeldField &held)
                 time = held.time;
                 held.held = false;
             } else {
-                value = PortRead(reg::kFieldValue);
-                status = PortRead(reg::kFieldStatus);
-                time = PortRead(reg::kFieldTime);
+                static constexpr std::uint16_t kFieldRegisters[] = {
+                    reg::kFieldValue, reg::kFieldStatus, reg::kFieldTime};
+                std::uint16_t read[std::size(kFieldRegisters)];
+                PortReadSeveral(kFieldRegisters, read, std::size(kFieldRegisters));
+                value = read[0];
+                status = read[1];
+                time = read[2];
             }
             if (firstField && (status & 0x00F8) != 0 && (status & kFieldKindMask) != 0)
                 return kAssemblyOutOfStep;

@@ -71,6 +71,31 @@ std::uint16_t PortRead(std::uint16_t offset)
     return value;
 }
 
+void PortReadSeveral(const std::uint16_t *offsets, std::uint16_t *values, std::size_t count)
+{
+    // The field's registers, the most read at once.
+    constexpr std::size_t kLongestBatch = 3;
+    if (portMode == PortMode::Direct || !driverHandle || count > kLongestBatch) {
+        for (std::size_t i = 0; i < count; ++i)
+            values[i] = PortRead(offsets[i]);
+        return;
+    }
+    // The port read request as PortRead makes it: the port at 0 in, the value at 2 out.
+    std::uint8_t in[kLongestBatch][6] = {};
+    std::uint8_t out[kLongestBatch][6] = {};
+    platform::DeviceRequest batch[kLongestBatch];
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto port = static_cast<std::uint16_t>(portBase + offsets[i]);
+        std::memcpy(in[i], &port, 2);
+        batch[i] = {.code = kRequestPortRead, .in = in[i], .inSize = sizeof in[i],
+                    .out = out[i], .outSize = sizeof out[i]};
+    }
+    // A failed request yields 0, as it does for PortRead; so do the ones it kept from going.
+    driverHandle->requests(batch, count);
+    for (std::size_t i = 0; i < count; ++i)
+        std::memcpy(&values[i], out[i] + 2, 2);
+}
+
 void PortWrite(std::uint16_t offset, std::uint16_t value)
 {
     const auto port = static_cast<std::uint16_t>(portBase + offset);

@@ -11,6 +11,7 @@
 #include "platform/device.h"
 
 // Standard library
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -29,6 +30,9 @@ std::uint16_t PortBase();
 
 // Driver: the port read request (a failed request yields 0). Direct: 16-bit input.
 std::uint16_t PortRead(std::uint16_t offset);
+// The registers at `offsets` in their order, as as many PortRead calls would read them (the
+// field's value, status and time): with the driver in one batch of port read requests.
+void PortReadSeveral(const std::uint16_t *offsets, std::uint16_t *values, std::size_t count);
 // Driver: the port write request. Direct: 16-bit output.
 void PortWrite(std::uint16_t offset, std::uint16_t value);
 // Only with an open driver device: stores the driver's version bytes and returns 1;

@@ -65,6 +65,16 @@ std::unique_ptr<Device> OpenCharacterDevice(const std::string &path)
 
 }  // namespace
 
+bool Device::requests(const DeviceRequest *batch, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const DeviceRequest &r = batch[i];
+        if (!request(r.code, r.in, r.inSize, r.out, r.outSize))
+            return false;
+    }
+    return true;
+}
+
 std::unique_ptr<Device> OpenDevice(const std::string &path)
 {
     DeviceProvider provider;

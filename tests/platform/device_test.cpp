@@ -23,8 +23,9 @@ public:
     {
         codes.push_back(code);
         sizes.emplace_back(inSize, outSize);
-        return true;
+        return code != refusedCode;
     }
+    std::uint32_t refusedCode = 0;  // a request with this code fails
     std::vector<std::uint32_t> codes;
     std::vector<std::pair<std::size_t, std::size_t>> sizes;
 };
@@ -53,6 +54,24 @@ TEST_F(DeviceTest, InstalledProviderAnswersInsteadOfTheSystem)
     ASSERT_TRUE(device->request(3, in, sizeof in, out, sizeof out));
     EXPECT_EQ(made->codes, std::vector<std::uint32_t>{3});
     EXPECT_EQ(made->sizes, (std::vector<std::pair<std::size_t, std::size_t>>{{2, 4}}));
+}
+
+// A device that takes no batch of its own sends it one request after the other, in order,
+// and stops at the first that fails.
+TEST_F(DeviceTest, ABatchIsSentInOrderUpToTheFirstFailure)
+{
+    const platform::DeviceRequest batch[] = {
+        {.code = 1, .in = nullptr, .inSize = 0, .out = nullptr, .outSize = 0},
+        {.code = 2, .in = nullptr, .inSize = 0, .out = nullptr, .outSize = 0},
+        {.code = 3, .in = nullptr, .inSize = 0, .out = nullptr, .outSize = 0},
+    };
+    RecordingDevice whole;
+    EXPECT_TRUE(whole.requests(batch, 3));
+    EXPECT_EQ(whole.codes, (std::vector<std::uint32_t>{1, 2, 3}));
+    RecordingDevice cut;
+    cut.refusedCode = 2;
+    EXPECT_FALSE(cut.requests(batch, 3));
+    EXPECT_EQ(cut.codes, (std::vector<std::uint32_t>{1, 2}));
 }
 
 TEST_F(DeviceTest, ProviderMayRefuse)

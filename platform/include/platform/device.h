@@ -11,12 +11,25 @@
 
 namespace platform {
 
+// One request of a batch (Device::requests).
+struct DeviceRequest {
+    std::uint32_t code = 0;
+    const void *in = nullptr;
+    std::size_t inSize = 0;
+    void *out = nullptr;
+    std::size_t outSize = 0;
+};
+
 class Device {
 public:
     virtual ~Device() = default;
     // Sends `code` with `in`; fills `out`. False when the request fails.
     virtual bool request(std::uint32_t code, const void *in, std::size_t inSize, void *out,
                          std::size_t outSize) = 0;
+    // Sends `count` requests in their order, as as many calls of request() would; false as
+    // soon as one fails, and the ones after it are not sent. By default one call each; a
+    // device that can take several in one call (the simulated card) does.
+    virtual bool requests(const DeviceRequest *batch, std::size_t count);
 };
 
 // The card driver's device.
