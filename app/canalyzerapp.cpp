@@ -85,9 +85,9 @@ int CAnalyzerApp::prepare(const std::vector<std::string> &args, std::string &err
     platform::ReportFileSizeLimitAsError();
     loadNames();
     profile_ = std::make_unique<IniProfile>();
+    // Said here at once, and in the start-up's message once the windows are up.
     if (!profile_->problem().empty())
-        std::fprintf(stderr, "velmora: %s; the settings are neither read nor kept\n",
-                     profile_->problem().c_str());
+        std::fprintf(stderr, "velmora: %s\n", profileNotice().c_str());
     conditions_ = std::make_unique<StoredConditions>(*profile_, ProgramDirectory());
     std::string remembered =
         profile_->readString(profilekey::config::Section, profilekey::config::Card, "");
@@ -110,6 +110,11 @@ int CAnalyzerApp::prepare(const std::vector<std::string> &args, std::string &err
     if (!parts_.messages)
         ownMessages_ = std::make_unique<QtMessageSink>();
     return 0;
+}
+
+std::string CAnalyzerApp::profileNotice() const
+{
+    return profile_->problem() + "; the settings are neither read nor kept";
 }
 
 void CAnalyzerApp::loadNames()
@@ -159,6 +164,8 @@ std::unique_ptr<CMainDlg> CAnalyzerApp::createMainWindow()
     setup.systemVersion = SystemVersionForCard(card_);
     setup.names = names_->empty() ? nullptr : names_.get();
     setup.namesMessage = namesMessage_;
+    if (!profile_->problem().empty())
+        setup.unusedFiles.push_back(profileNotice());
     // The start-up errors have no owner; the owned boxes need the windows, which exist only
     // once the main window has initialised.
     auto dialog = std::make_unique<CMainDlg>(setup);

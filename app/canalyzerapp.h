@@ -65,6 +65,9 @@ private:
     void wireConditionEditors(CMainDlg &dialog, MessageSink &messages);
     // The names file of --names, else names.ini of the settings folder when there is one.
     void loadNames();
+    // What the program says of a profile it does not use: why, and that the settings are
+    // then neither read nor kept.
+    std::string profileNotice() const;
 
     Parts parts_;
     ProgramOptions options_;

@@ -33,6 +33,7 @@
 #include "recentfiles.h"
 #include "tracefilemenucommands.h"
 #include "tracelistmodel.h"
+#include "unusedfiles.h"
 #include "ui_cmaindlg.h"
 #include "windowplacement.h"
 #include "windowplacementkeeper.h"
@@ -417,6 +418,14 @@ void CMainDlg::startupTick()
     commands_.startupDone();
     applyCommandStates();
     GiveInitialFocus(ui_->button1038);
+    std::vector<std::string> unused = setup_.unusedFiles;
+    if (setup_.conditions) {
+        const std::vector<std::string> defaultFiles = setup_.conditions->unusedDefaultFiles();
+        unused.insert(unused.end(), defaultFiles.begin(), defaultFiles.end());
+    }
+    if (!unused.empty())
+        setup_.messages->showMessageWithDetail(MessageOwner::MainWindow, kUnusedFilesMessage,
+                                               UnusedFilesDetail(unused));
     if (!setup_.namesMessage.empty())
         setup_.messages->showMessage(MessageOwner::MainWindow, setup_.namesMessage);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 #include <QTimer>
@@ -69,6 +70,10 @@ struct MainDlgSetup {
     // the windows are up (its bad lines, or why it was refused); empty: nothing.
     const NameTable *names = nullptr;
     std::string namesMessage;
+    // Files of the settings folder passed over because they name no regular file, one line
+    // each ("PATH: why; what the program does instead"); the default condition files that the
+    // start-up tick passes over join them in one message once the windows are up.
+    std::vector<std::string> unusedFiles;
 };
 
 class CMainDlg : public QDialog, private SessionShell, private TraceWindowPort {

@@ -23,7 +23,8 @@ const char *SaveMessage(ConditionFileWrite written)
 {
     switch (written) {
     case ConditionFileWrite::Written: return nullptr;
-    case ConditionFileWrite::NotCreated: return kFileOpenErrorMessage;
+    case ConditionFileWrite::NotCreated:
+    case ConditionFileWrite::NotRegularFile: return kFileOpenErrorMessage;
     case ConditionFileWrite::WriteFailed: break;
     }
     return kFileWriteErrorMessage;

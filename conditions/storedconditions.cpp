@@ -19,13 +19,22 @@ void StoredConditions::startupLoad(const CardLink &card)
     tables_.actions = LoadEventActions(profile_);
     loaded_ = true;
     PushEventActionTable(card, tables_.actions);
-    // A missing or unreadable default file leaves the start values.
+    // A missing or unreadable default file leaves the start values; one that is no regular
+    // file is said.
+    unusedFiles_.clear();
+    const auto noteUnused = [this](const std::string &path, const ConditionFileRead &read,
+                                   const char *instead) {
+        if (read.notRegularFile)
+            unusedFiles_.push_back(path + ": " + read.openError + "; " + instead);
+    };
     tables_.triggers = StartTriggerTable();
-    (void)ReadTriggerFile(triggerSource_.empty() ? defaultTriggerFile() : triggerSource_,
-                         tables_.triggers);
+    const std::string triggerPath = triggerSource_.empty() ? defaultTriggerFile() : triggerSource_;
+    noteUnused(triggerPath, ReadTriggerFile(triggerPath, tables_.triggers),
+               "the trigger conditions start empty and are not saved at exit");
     PushTriggerTable(card, tables_.triggers);
     tables_.frames = StartSendFrameTable();
-    (void)ReadFrameFile(defaultFrameFile(), tables_.frames);
+    noteUnused(defaultFrameFile(), ReadFrameFile(defaultFrameFile(), tables_.frames),
+               "the frames to send start empty and are not saved at exit");
     PushSendFrameTable(card, tables_.frames);
 }
 
@@ -37,10 +46,14 @@ void StoredConditions::exitSave()
     if (!loaded_)
         return;
     SaveEventActions(profile_, tables_.actions);
-    const bool triggers =
-        WriteTriggerFile(defaultTriggerFile(), tables_.triggers) == ConditionFileWrite::Written;
-    const bool frames =
-        WriteFrameFile(defaultFrameFile(), tables_.frames) == ConditionFileWrite::Written;
+    // A named pipe or a device in a default file's place is nobody's store of conditions:
+    // nothing is written into it.
+    const bool triggers = WriteTriggerFile(defaultTriggerFile(), tables_.triggers,
+                                           ConditionFileTarget::RegularFileOnly)
+                          == ConditionFileWrite::Written;
+    const bool frames = WriteFrameFile(defaultFrameFile(), tables_.frames,
+                                       ConditionFileTarget::RegularFileOnly)
+                        == ConditionFileWrite::Written;
     defaultFilesWritten_ = triggers && frames;
 }
 

@@ -3,11 +3,15 @@
 // from the profile and the trigger and send-frame tables from the default files
 // "velmora.trd" and "velmora.frd" (their start values where a file is missing); at exit,
 // after a good start-up, the event actions go back to the profile and the two tables to the
-// default files. The external trigger and noise settings are written only by their dialogs.
+// default files. A default file that names no regular file (a named pipe, a device) is
+// neither read, which could wait for ever, nor written: the table keeps its start values and
+// unusedDefaultFiles() says so. The external trigger and noise settings are written only by
+// their dialogs.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "conditionhooks.h"
 #include "conditiontables.h"
@@ -30,6 +34,7 @@ public:
     void cardOpened(const CardLink &card) override;
     void startupLoad(const CardLink &card) override;
     void exitSave() override;
+    std::vector<std::string> unusedDefaultFiles() const override { return unusedFiles_; }
     EventActionEnables eventActionEnables() const override;
     EventAction eventAction(int index) const override;
     // Handed to the command handler (the editors' windows), if one is set.
@@ -57,6 +62,7 @@ private:
     ConditionTables tables_;
     std::string triggerSource_;
     std::function<bool(int)> commandHandler_;
+    std::vector<std::string> unusedFiles_;
     bool loaded_ = false;
     bool defaultFilesWritten_ = false;
 };

@@ -9,6 +9,9 @@
 #include "textformat.h"
 #include "tokenreader.h"
 
+// Platform
+#include "platform/regularfile.h"
+
 namespace velmora {
 
 namespace {
@@ -109,6 +112,7 @@ ConditionFileRead ReadConditionFile(TextFileReader &file, std::string_view heade
     if (!file.isOpen()) {
         result.status = ConditionFileStatus::NotOpened;
         result.openError = file.openError();
+        result.notRegularFile = file.notRegularFile();
         return result;
     }
     if (!HeaderIs(file, header)) {
@@ -145,8 +149,13 @@ void ResetFrameEntries(FrameEntries table)
 }
 
 template <class Write>
-ConditionFileWrite WriteConditionFile(const std::string &path, std::string_view header, Write writeLines)
+ConditionFileWrite WriteConditionFile(const std::string &path, std::string_view header,
+                                      ConditionFileTarget target, Write writeLines)
 {
+    // A path that names nothing yet gives no kind: the file is created.
+    if (target == ConditionFileTarget::RegularFileOnly
+        && !platform::NotRegularFileKind(path).empty())
+        return ConditionFileWrite::NotRegularFile;
     TextFileWriter file(path);
     if (!file.isOpen())
         return ConditionFileWrite::NotCreated;
@@ -294,9 +303,10 @@ ConditionFileRead ReadFrameFile(const std::string &path, FrameEntries table)
 }
 
 ConditionFileWrite WriteTriggerFile(const std::string &path,
-                                    std::span<const TriggerCondition, BQ_TRIGGER_CONDITIONS> table)
+                                    std::span<const TriggerCondition, BQ_TRIGGER_CONDITIONS> table,
+                                    ConditionFileTarget target)
 {
-    return WriteConditionFile(path, kTriggerDataHeader, [&](TextFileWriter &file) {
+    return WriteConditionFile(path, kTriggerDataHeader, target, [&](TextFileWriter &file) {
         for (std::size_t k = 0; k < table.size(); ++k) {
             file.write(TriggerDataLine(static_cast<int>(k), table[k]));
             file.endLine();
@@ -305,9 +315,10 @@ ConditionFileWrite WriteTriggerFile(const std::string &path,
 }
 
 ConditionFileWrite WriteFrameFile(const std::string &path,
-                                  std::span<const SendFrame, BQ_SEND_FRAMES> table)
+                                  std::span<const SendFrame, BQ_SEND_FRAMES> table,
+                                  ConditionFileTarget target)
 {
-    return WriteConditionFile(path, kFrameDataHeader, [&](TextFileWriter &file) {
+    return WriteConditionFile(path, kFrameDataHeader, target, [&](TextFileWriter &file) {
         for (std::size_t k = 0; k < table.size(); ++k) {
             file.write(FrameDataLine(static_cast<int>(k), table[k]));
             file.endLine();

@@ -32,6 +32,7 @@ struct ConditionFileRead {
     ConditionFileStatus status = ConditionFileStatus::Read;
     std::size_t skippedLines = 0;  // lines with text but without a usable index
     std::string openError;         // NotOpened: why (the system's text, or "not a regular file (...)")
+    bool notRegularFile = false;   // NotOpened: the path names a named pipe, a device or a socket
     bool ok() const { return status == ConditionFileStatus::Read; }
 };
 
@@ -56,15 +57,23 @@ ConditionFileRead ReadFrameFile(const std::string &path, FrameEntries table);
 ConditionFileRead ReadFrameFile(TextFileReader &file, FrameEntries table);
 
 enum class ConditionFileWrite {
-    Written,      // the whole file is in place
-    NotCreated,   // the file could not be created
-    WriteFailed,  // a write or the close failed (a full disk); a file there before is kept
+    Written,         // the whole file is in place
+    NotCreated,      // the file could not be created
+    WriteFailed,     // a write or the close failed (a full disk); a file there before is kept
+    NotRegularFile,  // RegularFileOnly: the path names no regular file; it is left as it is
 };
+
+// What a writer may write to. A file the user names may be a named pipe or a device, which is
+// then written in place; the program's own default files replace a regular file or create
+// one, and leave anything else at their path alone.
+enum class ConditionFileTarget { Any, RegularFileOnly };
 
 // Writers: create `path` (replacing a file there) with the whole table.
 ConditionFileWrite WriteTriggerFile(const std::string &path,
-                                    std::span<const TriggerCondition, BQ_TRIGGER_CONDITIONS> table);
+                                    std::span<const TriggerCondition, BQ_TRIGGER_CONDITIONS> table,
+                                    ConditionFileTarget target = ConditionFileTarget::Any);
 ConditionFileWrite WriteFrameFile(const std::string &path,
-                                  std::span<const SendFrame, BQ_SEND_FRAMES> table);
+                                  std::span<const SendFrame, BQ_SEND_FRAMES> table,
+                                  ConditionFileTarget target = ConditionFileTarget::Any);
 
 }  // namespace velmora

@@ -3,6 +3,9 @@
 // their saving at exit. The condition editors' module provides them.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "cardlink.h"
 #include "eventactionenables.h"
 
@@ -16,6 +19,9 @@ public:
     // LoadEventActions, LoadDefaultTriggers, LoadDefaultFrames, each with its push
     virtual void startupLoad(const CardLink &card) = 0;
     virtual void exitSave() = 0;          // SaveEventActions, SaveDefaultTriggers, SaveDefaultFrames
+    // The default files that startupLoad passed over because they name no regular file (a
+    // named pipe, a device), one line each: "PATH: why; what the program does instead".
+    virtual std::vector<std::string> unusedDefaultFiles() const = 0;
     virtual EventActionEnables eventActionEnables() const = 0;
     // The event action of `index` (0 Monitor Start … 4 Highlight) as the table holds it.
     virtual EventAction eventAction(int index) const = 0;

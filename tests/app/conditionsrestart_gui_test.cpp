@@ -9,9 +9,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 // System
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <QLineEdit>
@@ -153,6 +156,46 @@ TEST_F(ConditionsRestartGui, PipesInPlaceOfTheStoredFilesNeitherBlockTheStartNor
     }
     for (const char *name : {"velmora.INI", "velmora.trd", "velmora.frd"})
         EXPECT_TRUE(std::filesystem::is_fifo(home.path() + "/" + name)) << name;
+}
+
+// The same pipes, each with a reader waiting on it: the start says in one message which files
+// it passed over and why, goes on with the defaults, and the exit save writes into none of
+// them (a write to a pipe with a reader would go through).
+TEST_F(ConditionsRestartGui, PipesInPlaceOfTheStoredFilesAreSaidAndGetNothingAtExit)
+{
+    const char *const names[] = {"velmora.INI", "velmora.trd", "velmora.frd"};
+    std::vector<int> readers;
+    for (const char *name : names) {
+        const std::string path = home.path() + "/" + name;
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << name;
+        readers.push_back(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        ASSERT_GE(readers.back(), 0) << name;
+    }
+    {
+        auto p = startOnGatewayBus();
+        ASSERT_EQ(messages.texts(), std::vector<std::string>{"Settings files not used!!"});
+        EXPECT_EQ(messages.shown[0].first, MessageOwner::MainWindow);
+        const std::string folder = home.path() + "/";
+        EXPECT_EQ(messages.details[0],
+                  folder + "velmora.INI: not a regular file (a named pipe); the settings are "
+                           "neither read nor kept\n"
+                  + folder + "velmora.trd: not a regular file (a named pipe); the trigger "
+                             "conditions start empty and are not saved at exit\n"
+                  + folder + "velmora.frd: not a regular file (a named pipe); the frames to "
+                             "send start empty and are not saved at exit");
+        EXPECT_TRUE(p->mainButton(command::TriggerButton)->isEnabled()) << "the start went on";
+        p->showTraceAndStartMonitoring();
+        ASSERT_TRUE(p->waitForRecords(1));
+        p->clickTrace(1020);
+        p->exit();
+        p->destroy();
+    }
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        char byte = 0;
+        EXPECT_LE(::read(readers[i], &byte, 1), 0) << names[i] << " got what the exit saved";
+        ::close(readers[i]);
+        EXPECT_TRUE(std::filesystem::is_fifo(home.path() + "/" + names[i])) << names[i];
+    }
 }
 
 }  // namespace
