@@ -68,6 +68,25 @@ void CardModel::advanceTo(std::uint64_t t)
     nowUs_ = t;
 }
 
+void CardModel::catchUp()
+{
+    // The bus runs its events only when the card is looked at, so after a while of nobody
+    // looking, bringing it up to now takes time of its own, in which the bus moves on (at a
+    // high scale, further than the field buffer holds). A card that starts running from the
+    // moment before that catch-up would find its buffer overflowed at the next read, which a
+    // real card, whose bus needs no catching up, never does: the bus is brought up to the
+    // moment the write is done, in rounds that get shorter while the bus is simulated faster
+    // than it runs.
+    constexpr int kRounds = 8;
+    constexpr auto kShortRound = std::chrono::microseconds(20);
+    for (int round = 0; round < kRounds; ++round) {
+        const auto began = std::chrono::steady_clock::now();
+        advanceTo(realTimeNow());
+        if (std::chrono::steady_clock::now() - began < kShortRound)
+            break;
+    }
+}
+
 void CardModel::onStatusRead()
 {
     if (running())
@@ -143,7 +162,7 @@ void CardModel::write(std::uint16_t offset, std::uint16_t value)
     switch (offset) {
     case reg::Mode: {
         if (options_.clock == ClockMode::RealTime)
-            advanceTo(realTimeNow());
+            catchUp();
         const bool wasRunning = running();
         mode_ = value & 0x7;
         if (!wasRunning && running()) {

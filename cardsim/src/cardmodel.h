@@ -82,6 +82,8 @@ private:
     // Moves the clock as the clock mode says on a status read.
     void onStatusRead();
     void advanceTo(std::uint64_t t);
+    // The real-time clock: the bus up to the moment the call ends.
+    void catchUp();
     std::uint64_t realTimeNow() const;
 
     SimOptions options_;
