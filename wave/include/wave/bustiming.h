@@ -12,9 +12,9 @@
 //   a 0, released for a 1; about as long as the synchronisation) and a stop period (released).
 //   Bit 0 dominates; data go out most significant bit first; parity is even; acknowledge 0 is
 //   ACK.
-// - Public notes on the bus as Toyota's AVC-LAN uses it (a bit close to 40 us): a 1 is about
-//   20 us driven and 19 us released, a 0 about 32 us driven and 7 us released; a start bit
-//   about 165 us driven and 30 us released; the idle line is released.
+// - Public notes on the bus as one car maker's audio network uses it (a bit close to 40 us): a 1
+//   is about 20 us driven and 19 us released, a 0 about 32 us driven and 7 us released; a start
+//   bit about 165 us driven and 30 us released; the idle line is released.
 //
 // Where the simulation departs, and why:
 // - The bit is the byte time over its ten bits: 159, 41 and 30 us. Header and byte times are
