@@ -90,6 +90,13 @@ std::uint16_t FrameBuilder::refusal(int index, bool refused) const
     return bits;
 }
 
+void FrameBuilder::giveUp(bool retry)
+{
+    outcome_.acknowledged = false;
+    outcome_.complete = false;
+    outcome_.retry = retry;
+}
+
 void FrameBuilder::startField()
 {
     // Start bit and broadcast bit; the card stamps the frame with the start bit's time.
@@ -130,9 +137,7 @@ void FrameBuilder::controlAfterRefusedHeader()
     // Nobody answers the header: the master sends its control bits and gives up.
     at_ += kControlBits * timing_.bitUs;
     addField(field::Control, frame_->control, errors_->at(kControlIndex) & field::Timing, timeNow());
-    outcome_.acknowledged = false;
-    outcome_.complete = false;
-    outcome_.retry = true;
+    giveUp(true);
 }
 
 bool FrameBuilder::controlField()
@@ -148,9 +153,7 @@ bool FrameBuilder::controlField()
         failing_ = true;
     if (!refused)
         return true;
-    outcome_.acknowledged = false;
-    outcome_.complete = false;
-    outcome_.retry = defined;
+    giveUp(defined);
     return false;
 }
 
@@ -166,9 +169,7 @@ bool FrameBuilder::lengthField()
         failing_ = true;
     if (!refused)
         return true;
-    outcome_.acknowledged = false;
-    outcome_.complete = false;
-    outcome_.retry = true;
+    giveUp(true);
     return false;
 }
 

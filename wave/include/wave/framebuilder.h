@@ -86,6 +86,8 @@ private:
     // The parity or acknowledge error of a header field (`index`) that an individual frame
     // refuses; the bits tell which, a parity error before a missing acknowledge.
     std::uint16_t refusal(int index, bool refused) const;
+    // A header field went unanswered: the frame ends here, sent again later when `retry`.
+    void giveUp(bool retry);
 
     const ModeTiming &timing_;
     // One build's state.
