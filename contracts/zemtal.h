@@ -37,7 +37,7 @@ int32_t TakeCommand(ZemtalChannel *channel, void *buffer, uint32_t size);
 
 /* Worker -> caller. While fewer than max(depth, 65536) notifications wait, every one is
  * kept; beyond that a frame notification (code 1) is dropped and counted, a status
- * notification is always kept. */
+ * notification is always kept. Nonzero = queued; 0 = dropped (or no memory left). */
 int32_t PostNotification(ZemtalChannel *channel, const void *message, uint32_t size);
 int32_t TakeNotification(ZemtalChannel *channel, void *buffer, uint32_t size);
 

@@ -292,7 +292,19 @@ void RecoverCard(Worker &worker)
     }
 }
 
-void EvaluateFrame(Worker &worker)
+namespace {
+
+// Frames were lost: the caller is told, the card restarted and monitoring ends.
+void EndCaptureWithOverflow(Worker &worker)
+{
+    Notify(worker, BQ_NOTE_OVERFLOW);
+    RecoverCard(worker);
+    worker.capture.monitoring = false;
+}
+
+}  // namespace
+
+bool EvaluateFrame(Worker &worker)
 {
     CardSession &session = worker.session;
     FrameRecord &record = worker.record();
@@ -313,7 +325,8 @@ void EvaluateFrame(Worker &worker)
     if (ActionFires(session, BQ_ACTION_NOISE, record))
         ArmNoisePoint(worker.capture.noiseFrame);
     if (ActionFires(session, BQ_ACTION_QUALIFY, record) || passed)
-        Notify(worker, BQ_NOTE_FRAME);
+        return Notify(worker, BQ_NOTE_FRAME);
+    return true;
 }
 
 bool CapturePass(Worker &worker)
@@ -325,14 +338,16 @@ bool CapturePass(Worker &worker)
     case kAssemblyFailed:
         return false;
     case kAssemblyOverflow:
-        Notify(worker, BQ_NOTE_OVERFLOW);
-        RecoverCard(worker);
-        worker.capture.monitoring = false;
+        EndCaptureWithOverflow(worker);
         return true;
     case kAssemblyOutOfStep:
         return true;
     default:
-        EvaluateFrame(worker);
+        // A frame the channel refuses (the caller has left too many untaken) is lost as
+        // surely as one the card's buffer had no room for, and is reported the same way
+        // rather than left out of the trace without a word.
+        if (!EvaluateFrame(worker))
+            EndCaptureWithOverflow(worker);
         return true;
     }
 }

@@ -37,8 +37,8 @@ void RecoverCard(Worker &worker);
 // it. False when the worker is to end with notification 3.
 bool CapturePass(Worker &worker);
 // Evaluates the assembled frame in the message buffer against the event actions and sends
-// it when it passes.
-void EvaluateFrame(Worker &worker);
+// it when it passes. False when it passed and the channel refused it, so that it is lost.
+bool EvaluateFrame(Worker &worker);
 
 // Command handlers 1, 2 and 3.
 bool HandleMonitorStart(Worker &worker);

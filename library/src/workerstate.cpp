@@ -11,10 +11,10 @@
 
 namespace brondel {
 
-void Notify(Worker &worker, std::int32_t code)
+bool Notify(Worker &worker, std::int32_t code)
 {
     worker.message.code = code;
-    PostNotification(worker.session.channel, &worker.message, sizeof worker.message);
+    return PostNotification(worker.session.channel, &worker.message, sizeof worker.message) != 0;
 }
 
 void WakeWorker(CardSession &session)

@@ -79,8 +79,10 @@ struct Worker {
     FrameRecord &record() { return *reinterpret_cast<FrameRecord *>(message.payload); }
 };
 
-// Sends the message buffer with `code` as a notification (its result is not looked at).
-void Notify(Worker &worker, std::int32_t code);
+// Sends the message buffer with `code` as a notification. False when the channel refused it:
+// only a frame is refused for the caller's backlog (a report of the worker always goes in),
+// and any notification when no memory is left.
+bool Notify(Worker &worker, std::int32_t code);
 
 // Posts BQ_MSG_WORKER_WAKE to the worker of `session`, if it runs: wakes a resting worker when
 // the caller changed what it is to do without a command (macro mode switched on).

@@ -157,6 +157,51 @@ TEST(CaptureOnSimulatedCard, OverflowIsReportedAndCaptureRestartsAfterIt)
     }
 }
 
+TEST(CaptureOnSimulatedCard, FramesLeftUntakenBeyondTheChannelsDepthEndTheCaptureWithAnOverflow)
+{
+    // A saturated mode-2 bus on the free-running clock: a frame every 2.25 ms of the card's
+    // time, as fast as the worker reads them. Its depth is more than the channel's least
+    // limit, so the channel keeps exactly that many notifications.
+    static_assert(SimBus::kDepth >= 65536);
+    constexpr std::uint32_t kPeriodUs = 2250;
+    SimBus bus("mode 2\nunit 190 head-unit\nunit 440 amplifier\n"
+               "every 2.25 from 190 to 440 control F data 11 22\n",
+               false, 2, "free");
+    ASSERT_NE(bus.session(), nullptr);
+    bus.passEveryFrame();
+    ASSERT_EQ(BQ_MonStart(bus.session()), 1);
+    // Nothing is taken meanwhile: the channel fills up to its depth, and the frame after that
+    // has no room.
+    const std::uint32_t start = platform::TickCount();
+    while (bus.posted() <= SimBus::kDepth &&
+           platform::TickCount() - start < velmoratest::ScaledMs(20000))
+        platform::SleepMs(5);
+    ASSERT_GT(bus.posted(), SimBus::kDepth) << "the frames beyond the depth went without a word";
+
+    // Predicates that look at the newest notification only, for a hundred thousand of them.
+    bus.collect([](const std::vector<Notification> &notes) {
+        return !notes.empty() && notes.back().code == BQ_NOTE_OVERFLOW;
+    });
+    const std::vector<FrameRecord> frames = bus.frames();
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(SimBus::kDepth));
+    EXPECT_EQ(bus.notes().back().code, BQ_NOTE_OVERFLOW);
+    std::size_t gaps = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        gaps += frames[i].time - frames[i - 1].time != kPeriodUs ? 1 : 0;
+    EXPECT_EQ(gaps, 0u) << "every frame kept follows the one before";
+
+    // Monitoring ended with the report, and a new start captures again.
+    ASSERT_EQ(BQ_MonStart(bus.session()), 1);
+    const std::size_t reported = bus.notes().size();
+    constexpr std::size_t kMore = 10;
+    const auto &notes = bus.collect([reported](const std::vector<Notification> &all) {
+        return all.size() >= reported + kMore;
+    });
+    ASSERT_EQ(notes.size(), reported + kMore);
+    for (std::size_t i = reported; i < notes.size(); ++i)
+        EXPECT_EQ(notes[i].code, BQ_NOTE_FRAME);
+}
+
 TEST(CaptureOnSimulatedCard, DefaultBusFramesArriveCompleteAndInOrder)
 {
     SimBus bus("");

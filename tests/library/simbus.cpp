@@ -32,7 +32,7 @@ SimBus::SimBus(const std::string &scenario, bool ports, std::int32_t mode, const
     } else {
         scenario_env_ = std::make_unique<ScopedEnv>("BRONDEL_SCENARIO", nullptr);
     }
-    session_ = BQ_Open(0x260, mode, 0, 100000, &window_.window, BQ_MSG_NOTIFY);
+    session_ = BQ_Open(0x260, mode, 0, kDepth, &window_.window, BQ_MSG_NOTIFY);
     EXPECT_NE(session_, nullptr);
 }
 

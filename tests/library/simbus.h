@@ -45,6 +45,10 @@ public:
     const std::vector<Notification> &collectCode(std::int32_t code,
                                                  std::uint32_t timeoutMs = 20000);
     const std::vector<Notification> &notes() const { return notes_; }
+    // Window messages posted so far, taken or not.
+    int posted() const { return window_.posts.load(); }
+    // The channel's depth this bus opens the card with.
+    static constexpr std::int32_t kDepth = 100000;
     std::vector<FrameRecord> frames() const;
     std::size_t count(std::int32_t code) const;
 
