@@ -280,9 +280,16 @@ public:
             return n + posted_.exchange(0);
         }
         std::unique_lock lock(mutex_);
-        woken_.store(false);
         sleeping_.store(true);
-        cv_.wait_for(lock, timeout, [this] { return posted_.load() > 0; });
+        // Each look marks the consumer not woken before it counts the posts, so a post it
+        // does not count yet wakes it. (Marked once before the sleep, a wake-up was lost: a
+        // post held up between its two looks woke a later sleep that had nothing new, the
+        // consumer slept again, and the posts after it, finding it marked woken, woke nobody
+        // for the rest of the time-out, in which the channel filled.)
+        cv_.wait_for(lock, timeout, [this] {
+            woken_.store(false);
+            return posted_.load() > 0;
+        });
         sleeping_.store(false);
         return posted_.exchange(0);
     }
