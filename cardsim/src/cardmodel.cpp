@@ -96,8 +96,23 @@ void CardModel::onStatusRead()
         advanceTo(nowUs_ + options_.deterministicStepUs);
         break;
     case ClockMode::RealTime:
+    {
+        // A reader that takes the waiting fields takes the oldest first, so while many wait
+        // the bus need not be brought up to the present at each of its status reads: it is
+        // once in a run of them too short to empty the buffer. The buffer's fill, and so its
+        // overflow, is then exact at those reads, and a fast bus, whose fields come a fraction
+        // of a microsecond apart, is simulated in runs of fields instead of one field and a
+        // clock read for each. A status read that took no field since the one before (a wait
+        // on the chip, a reader that does not monitor) always brings the bus up to now.
+        const bool draining = fieldTaken_;
+        fieldTaken_ = false;
+        if (draining && buffer_.size() >= kReadsBetweenClockReads &&
+            ++readsSinceClock_ < kReadsBetweenClockReads)
+            break;
+        readsSinceClock_ = 0;
         advanceTo(realTimeNow());
         break;
+    }
     case ClockMode::FreeRunning:
         // An empty buffer of a running card is filled with the next frame at once; otherwise
         // time moves in small steps so that the chip's work goes on.
@@ -147,6 +162,7 @@ std::uint16_t CardModel::read(std::uint16_t offset)
         return buffer_.front().status;
     case reg::FieldTime: {
         const std::uint16_t t = buffer_.front().time;
+        fieldTaken_ = !buffer_.empty();
         buffer_.pop();
         return t;
     }

@@ -96,6 +96,12 @@ private:
     std::uint16_t noise_[NoiseRegisters] = {};
     std::uint64_t nowUs_ = 0;
     std::uint64_t runEpoch_ = 0;  // counts stop-to-run transitions
+    // The real-time clock: status reads of a reader taking fields, with many waiting, since
+    // the bus was last brought up to the present (see onStatusRead), and whether a field was
+    // taken since the last status read.
+    static constexpr unsigned kReadsBetweenClockReads = 16;
+    unsigned readsSinceClock_ = 0;
+    bool fieldTaken_ = false;
     std::chrono::steady_clock::time_point origin_;
 };
 

@@ -9,6 +9,9 @@
 #include "platform/ports.h"
 #include "platform/threadqueue.h"
 
+// Project
+#include "wave/bustiming.h"
+
 // Standard library
 #include <algorithm>
 #include <atomic>
@@ -26,6 +29,19 @@ std::unique_ptr<platform::PortIo> simPorts;
 std::atomic<platform::ThreadId> waitingThread{0};
 // The Linux timer slack: a sleep is that much longer than asked for.
 constexpr std::uint64_t kShortestSleepUs = 50;
+// How late a sleeping thread may be let on the processor again: on a quiet virtual machine a
+// sleep of kShortestSleepUs was seen to end more than a millisecond late now and then.
+constexpr double kLateWakeUs = 20000;
+
+// True when the card's field buffer, filled as fast as any bus fills it (the shortest field,
+// the control field of the fastest mode, back to back), holds out for a late wake-up on
+// the real-time clock at `timeScale`.
+bool BufferOutlastsLateWake(double timeScale)
+{
+    const wave::ModeTiming &fastest = wave::kModeTiming[wave::kModeCount - 1];
+    const double fillUs = double(FieldBufferDepth) * wave::kControlBits * fastest.bitUs;
+    return fillUs / timeScale >= kLateWakeUs;
+}
 
 // Makes the card active and gives the library its clock.
 void Activate(std::unique_ptr<SimCard> card, const SimOptions &options, platform::CardClock &clock)
@@ -144,7 +160,11 @@ platform::CardClock SimCardClock(SimCard &card, const SimOptions &options)
             if (const platform::ThreadId waiting = waitingThread.load())
                 platform::WakeThread(waiting);
         });
-        clock.waitForField = [sim](const platform::CardWaitRequest &request) {
+        // A bus sped up so far that the buffer fills within a late wake-up is not slept
+        // beside: the wait returns at once and the worker polls, as the card's fields come
+        // faster than a sleep could be trusted to end.
+        const bool sleeps = BufferOutlastsLateWake(options.timeScale);
+        clock.waitForField = [sim, sleeps](const platform::CardWaitRequest &request) {
             // Noted first: a test hook that changes the schedule from now on wakes this wait.
             waitingThread.store(platform::CurrentThreadId());
             const std::uint64_t untilUs = sim->systemUsUntilNextChange(request.fields);
@@ -153,7 +173,7 @@ platform::CardClock SimCardClock(SimCard &card, const SimOptions &options)
             // such a sleep are a few frames, which the worker then takes in one go instead of
             // spinning beside the bus, and a thread that sleeps is let on the processor at
             // once when it wakes on a crowded machine, where one that spins waits its turn.
-            if (untilUs > 0)
+            if (untilUs > 0 && sleeps)
                 platform::WaitForThreadMessage(
                     request.firstMessage, request.lastMessage,
                     static_cast<std::uint32_t>(std::min<std::uint64_t>(
