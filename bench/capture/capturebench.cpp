@@ -21,7 +21,8 @@
 //     busy 99 % of the time) on the real-time card (BRONDEL_SIM_SCALE), its field buffer able to
 //     overflow, captured with no overflow and no frame lost: the scenario's frames come exactly
 //     2.25 ms apart, so a gap of k periods between two captured frames means k - 1 were lost.
-//     Doubling steps of 2 s, then the best confirmed for the figure's 10 s.
+//     Doubling steps of 2 s (and the goal's x1000 when the doubling passes over it), then
+//     the best confirmed for the figure's 10 s.
 //  4. Free-running capture of 2-byte frames (frames/s through the whole path: simulated card,
 //     worker, event actions, channel, BQ_RecvFrom on a consumer thread) beside the simulated
 //     card read alone the same way (status, value, status, time per field, through the same
@@ -966,6 +967,7 @@ int main(int argc, char **argv)
 
     // 3. The highest speed-up of a saturated mode-2 bus.
     if (want("speedup")) {
+        constexpr double kGoalSpeedUp = 1000;
         std::printf("speed-up of a saturated mode-2 bus ...\n");
         std::fflush(stdout);
         const auto saturatedRun = [&](double scale, double runSeconds) {
@@ -993,28 +995,36 @@ int main(int argc, char **argv)
                         benchfigures::LoadAverage().c_str());
             return c.whole() && c.frames > 0 ? 0 : 1;
         }
-        for (double scale = 25; scale <= 25600; scale *= 2) {
+        const auto holds = [&](double scale) {
             const Capture c = saturatedRun(scale, 2);
             std::printf("  x%-6.0f %8.0f frames/s  lost %llu  irregular %llu  reports %zu  (%s)\n",
                         scale, c.rate(), static_cast<unsigned long long>(c.lost),
                         static_cast<unsigned long long>(c.irregular), c.reports.size(),
                         benchfigures::LoadAverage().c_str());
             std::fflush(stdout);
-            if (!c.whole() || c.frames == 0)
+            return c.whole() && c.frames > 0;
+        };
+        for (double scale = 25; scale <= 25600; scale *= 2) {
+            if (!holds(scale))
                 break;
             best = scale;
         }
+        // The doubling passes over the goal's own speed-up: when the last step that held lies
+        // below it and the next above, the goal's speed-up is tried as well.
+        if (best > 0 && best < kGoalSpeedUp && 2 * best > kGoalSpeedUp && holds(kGoalSpeedUp))
+            best = kGoalSpeedUp;
         const std::string load = benchfigures::LoadAverage();
         while (best > 0) {
             bestRun = saturatedRun(best, seconds);
             if (bestRun.whole() && bestRun.frames > 0)
                 break;
-            best /= 2;
+            // Stepping down, the goal's speed-up is confirmed on the way too.
+            best = best > kGoalSpeedUp && best / 2 < kGoalSpeedUp ? kGoalSpeedUp : best / 2;
         }
         unsetenv("BRONDEL_SIM_SCALE");
         rows.push_back({"Highest speed-up of a saturated mode-2 bus, whole for the full time",
-                        Format("x%.0f (%.0f frames/s)", best, bestRun.rate()), ">= x1000",
-                        best >= 1000, load});
+                        Format("x%.0f (%.0f frames/s)", best, bestRun.rate()),
+                        Format(">= x%.0f", kGoalSpeedUp), best >= kGoalSpeedUp, load});
     }
 
     // 6. A macro that only sleeps.

@@ -32,6 +32,9 @@ constexpr std::size_t MinimumLimit = 65536;
 constexpr std::int32_t FrameNotification = 1;
 // A drop is written to the debug output the first time and then every this many drops.
 constexpr std::uint64_t DropReportInterval = 1000;
+// Tries at the notification lock before the sender sleeps on it: the caller holds it only
+// for the moment of a swap.
+constexpr unsigned SenderLockSpins = 1000;
 
 struct Direction {
     explicit Direction(std::size_t messageSize) : queue(messageSize) {}
@@ -114,6 +117,21 @@ bool Push(zemtal::MessageQueue &queue, const void *message)
     } catch (const std::bad_alloc &) {
         return false;
     }
+}
+
+// Locks `mutex` for the worker, which must not sleep for the caller's short hold: a sleeping
+// thread may be let on the processor again a millisecond late or more, in which a fast bus
+// fills the card's field buffer.
+void LockForSender(std::mutex &mutex)
+{
+    for (unsigned spin = 0; spin < SenderLockSpins; ++spin) {
+        if (mutex.try_lock())
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    mutex.lock();
 }
 
 std::int32_t Take(Direction &direction, void *buffer)
@@ -211,7 +229,8 @@ ZEMTAL_EXPORT int32_t PostNotification(ZemtalChannel *channel,
         return 0;
     }
     {
-        std::lock_guard lock(notifications.mutex);
+        LockForSender(notifications.mutex);
+        std::lock_guard lock(notifications.mutex, std::adopt_lock);
         unsigned char *room = notifications.queue.reserve();
         if (room == nullptr)
             return 0;
