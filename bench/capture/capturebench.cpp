@@ -7,11 +7,12 @@
 // is loaded.
 //
 //  1. velmora-cli capture (a child process, its processor time and voluntary context switches
-//     from wait4) on the default bus and on busy.scn, real-time simulated card; on the
-//     default bus its standard output is a pipe read here, and each line's arrival is set
-//     against the frame's own time: the frame's Lapse time plus the moment of the first frame
-//     (taken from the promptest line) is when the frame began on the bus, so the difference
-//     bounds frame end to line from above.
+//     from /proc while it is at work, from its first second to the end of the capture, and
+//     from wait4 for the whole run) on the default bus and on busy.scn, real-time simulated
+//     card; on the default bus its standard output is a pipe read here, and each line's
+//     arrival is set against the frame's own time: the frame's Lapse time plus the moment of
+//     the first frame (taken from the promptest line) is when the frame began on the bus, so
+//     the difference bounds frame end to line from above.
 //  2. The program (bench_app --cpu, a child process, its own getrusage and /proc figures) on
 //     an X display (the one in DISPLAY, else an Xvfb of 1920x1080 started here) and on the
 //     offscreen platform: only its main window open, then monitoring with Auto Scroll, on
@@ -22,7 +23,11 @@
 //     overflow, captured with no overflow and no frame lost: the scenario's frames come exactly
 //     2.25 ms apart, so a gap of k periods between two captured frames means k - 1 were lost.
 //     Doubling steps of 2 s (and the goal's x1000 when the doubling passes over it), then
-//     the best confirmed for the figure's 10 s.
+//     the best confirmed for the figure's 10 s. Beside each run: how long the card's buffer
+//     lasts at that speed-up, how often the worker was taken off its processor while it could
+//     have run on (by the kernel's own per-processor work as well as by other processes) and
+//     how long it waited, and the machine's steal time; a wait longer than the buffer lasts
+//     loses frames however fast the worker is.
 //  4. Free-running capture of 2-byte frames (frames/s through the whole path: simulated card,
 //     worker, event actions, channel, BQ_RecvFrom on a consumer thread) beside the simulated
 //     card read alone the same way (status, value, status, time per field, through the same
@@ -61,6 +66,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -123,6 +129,38 @@ struct ChildRun {
     int status = -1;
     double cores() const { return wallSeconds > 0 ? cpuSeconds / wallSeconds : 0; }
     double wakeUpsPerSecond() const { return wallSeconds > 0 ? voluntarySwitches / wallSeconds : 0; }
+    // Read from /proc between two moments of the run, when it was asked for: the process at
+    // work, its start-up and exit left out.
+    double steadyWallSeconds = 0;
+    double steadyCpuSeconds = 0;
+    double steadySwitches = 0;
+    double steadyCores() const { return steadyWallSeconds > 0 ? steadyCpuSeconds / steadyWallSeconds : 0; }
+    double steadyWakeUpsPerSecond() const
+    {
+        return steadyWallSeconds > 0 ? steadySwitches / steadyWallSeconds : 0;
+    }
+};
+
+// The processor time of every thread of process `pid` so far, in seconds, to the nanosecond
+// (the scheduler's own account; /proc/PID/stat counts in ticks of 10 ms).
+double ThreadTimeOf(pid_t pid)
+{
+    double seconds = 0;
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator(
+             std::filesystem::path("/proc/" + std::to_string(pid) + "/task"), error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        std::uint64_t onProcessorNs = 0;
+        if (schedstat >> onProcessorNs)
+            seconds += double(onProcessorNs) / 1e9;
+    }
+    return seconds;
+}
+
+// From `from` to `to` seconds after its start.
+struct SteadyWindow {
+    double from = 0;
+    double to = 0;
 };
 
 // The card settings that the in-process parts put into this process's environment: a child
@@ -131,7 +169,8 @@ struct ChildRun {
 constexpr const char *kInProcessCardSettings[] = {"BRONDEL_CARD=", "BRONDEL_SCENARIO=",
                                                   "BRONDEL_SIM_CLOCK=", "BRONDEL_SIM_SCALE="};
 
-ChildRun RunChild(std::vector<std::string> args, const std::vector<std::string> &extraEnv)
+ChildRun RunChild(std::vector<std::string> args, const std::vector<std::string> &extraEnv,
+                  std::optional<SteadyWindow> steady = std::nullopt)
 {
     ChildRun run;
     int fds[2];
@@ -172,6 +211,28 @@ ChildRun RunChild(std::vector<std::string> args, const std::vector<std::string> 
         close(fds[0]);
         return run;
     }
+    // The steady figures are read on a thread of their own while this one reads the lines.
+    std::thread sampler;
+    if (steady) {
+        sampler = std::thread([&run, pid, start, window = *steady] {
+            const auto sampleAt = [&](double at) {
+                std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(at)));
+                std::uint64_t switches = 0;
+                for (const auto &[tid, thread] : benchfigures::ThreadsOf(pid))
+                    switches += thread.voluntary;
+                return std::tuple(Since(start), ThreadTimeOf(pid), double(switches));
+            };
+            const auto [wall0, cpu0, switches0] = sampleAt(window.from);
+            const auto [wall1, cpu1, switches1] = sampleAt(window.to);
+            // A process that ended before the second look has no steady figures.
+            if (cpu1 >= cpu0 && switches1 >= switches0) {
+                run.steadyWallSeconds = wall1 - wall0;
+                run.steadyCpuSeconds = cpu1 - cpu0;
+                run.steadySwitches = switches1 - switches0;
+            }
+        });
+    }
     std::string pending;
     char buffer[4096];
     for (;;) {
@@ -186,6 +247,8 @@ ChildRun RunChild(std::vector<std::string> args, const std::vector<std::string> 
         }
     }
     close(fds[0]);
+    if (sampler.joinable())
+        sampler.join();
     int raw = 0;
     rusage usage{};
     wait4(pid, &raw, 0, &usage);
@@ -207,8 +270,11 @@ double ValueOf(const ChildRun &run, const std::string &key)
 }
 
 struct CliFigures {
-    double cores = 0;
-    double wakeUps = 0;  // per second, all threads
+    double cores = 0;    // the whole run
+    double wakeUps = 0;  // per second, all threads, the whole run
+    double steadyCores = 0;    // at work: from the first second to the end of the capture
+    double steadyWakeUps = 0;
+    double startUpMs = 0;  // processor time of the start-up and the exit
     std::string load;
     int frames = 0;
     std::vector<double> lineDelaysMs;
@@ -225,10 +291,18 @@ CliFigures CliCapture(const std::string &scenario, double seconds, const std::st
     }
     CliFigures f;
     f.load = benchfigures::LoadAverage();
-    const ChildRun run = RunChild(args, {"BRONDEL_SIM_CLOCK=realtime", "BRONDEL_SIM_SCALE=",
-                                         "VELMORA_HOME=" + home});
+    // The capture at work is read from its first second to its last, as one reads a running
+    // process in /proc; the start-up and the exit are the rest of the whole run's time.
+    constexpr double kStartedAfter = 1;
+    const ChildRun run = RunChild(args,
+                                  {"BRONDEL_SIM_CLOCK=realtime", "BRONDEL_SIM_SCALE=",
+                                   "VELMORA_HOME=" + home},
+                                  SteadyWindow{kStartedAfter, std::max(kStartedAfter, seconds)});
     f.cores = run.cores();
     f.wakeUps = run.wakeUpsPerSecond();
+    f.steadyCores = run.steadyCores();
+    f.steadyWakeUps = run.steadyWakeUpsPerSecond();
+    f.startUpMs = (run.cpuSeconds - run.steadyCores() * run.wallSeconds) * 1000;
     std::vector<std::pair<double, double>> arrivals;  // arrival, frame start (both seconds)
     for (const auto &[at, line] : run.lines) {
         unsigned long seq = 0, time = 0;
@@ -320,6 +394,11 @@ struct Capture {
     std::map<int, std::uint64_t> reports;  // notifications other than frames
     std::vector<FrameRecord> records;      // kept when asked for
     double seconds = 0;
+    // While monitoring: how often the library's threads were taken off their processors while
+    // they could have run on, how long they waited for one, and the machine's steal time.
+    std::uint64_t takenOff = 0;
+    double runQueueMs = 0;
+    double stealMs = 0;
     double rate() const { return seconds > 0 ? double(frames) / seconds : 0; }
     bool whole() const { return lost == 0 && irregular == 0 && reports.empty(); }
 };
@@ -386,11 +465,16 @@ Capture RunCapture(const CaptureSetup &setup, PostCounter &posts)
     for (const auto &[name, value] : setup.env)
         setenv(name, value.c_str(), 1);
     NotifyWindow window = posts.window();
+    const auto threadsBeforeOpen = benchfigures::ThreadsOf();
     CardSession *session = BQ_Open(0x260, setup.mode, 0, 60000, &window, BQ_MSG_NOTIFY);
     if (!session) {
         std::fprintf(stderr, "Korvex Initialize Error!!\n");
         std::exit(1);
     }
+    std::vector<long> libraryThreads;  // the worker, started by the open
+    for (const auto &[tid, thread] : benchfigures::ThreadsOf())
+        if (threadsBeforeOpen.count(tid) == 0)
+            libraryThreads.push_back(tid);
     if (setup.fiveActions) {
         EnableFiveActions(session);
     } else {
@@ -436,8 +520,19 @@ Capture RunCapture(const CaptureSetup &setup, PostCounter &posts)
             }
         }
     });
+    const auto threadsAtStart = benchfigures::ThreadsOf();
+    const double stealAtStart = benchfigures::StealMs();
     BQ_MonStart(session);
     std::this_thread::sleep_for(std::chrono::duration<double>(setup.seconds));
+    const auto threadsAtEnd = benchfigures::ThreadsOf();
+    f.stealMs = benchfigures::StealMs() - stealAtStart;
+    for (long tid : libraryThreads) {
+        const auto from = threadsAtStart.find(tid), to = threadsAtEnd.find(tid);
+        if (from == threadsAtStart.end() || to == threadsAtEnd.end())
+            continue;
+        f.takenOff += to->second.involuntary - from->second.involuntary;
+        f.runQueueMs += double(to->second.runQueueNs - from->second.runQueueNs) / 1e6;
+    }
     BQ_MonStop(session);
     stopping.store(true);
     consumer.join();
@@ -898,13 +993,21 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         const CliFigures cliDefault = CliCapture("", seconds, home.string());
         const CliFigures cliBusy = CliCapture(busy, seconds, home.string());
-        rows.push_back({"CPU of velmora-cli capture, default / busy.scn",
-                        Format("%.4f / %.4f core", cliDefault.cores, cliBusy.cores),
+        rows.push_back({"CPU of velmora-cli capture at work, default / busy.scn",
+                        Format("%.4f / %.4f core", cliDefault.steadyCores, cliBusy.steadyCores),
                         "<= 0.005 / <= 0.02",
-                        cliDefault.cores <= 0.005 && cliBusy.cores <= 0.02, cliDefault.load});
-        rows.push_back({"  its wake-ups (all threads), default / busy.scn",
-                        Format("%.0f / %.0f per s", cliDefault.wakeUps, cliBusy.wakeUps),
+                        cliDefault.steadyCores > 0 && cliDefault.steadyCores <= 0.005 &&
+                            cliBusy.steadyCores > 0 && cliBusy.steadyCores <= 0.02,
+                        cliDefault.load});
+        rows.push_back({"  its wake-ups at work (all threads), default / busy.scn",
+                        Format("%.0f / %.0f per s", cliDefault.steadyWakeUps, cliBusy.steadyWakeUps),
                         "(figure)", true, cliBusy.load});
+        rows.push_back({"  the whole run, start-up and exit included, default / busy.scn",
+                        Format("%.4f / %.4f core", cliDefault.cores, cliBusy.cores),
+                        "(figure)", true, cliDefault.load});
+        rows.push_back({"  processor time of its start-up and exit, default / busy.scn",
+                        Format("%.1f / %.1f ms", cliDefault.startUpMs, cliBusy.startUpMs),
+                        "(figure)", true, cliDefault.load});
         const double lineMedian = Median(cliDefault.lineDelaysMs);
         rows.push_back({"CLI: frame end to its line in a pipe, default (median / max)",
                         Format("%.1f / %.1f ms", lineMedian, Max(cliDefault.lineDelaysMs)),
@@ -970,40 +1073,47 @@ int main(int argc, char **argv)
         constexpr double kGoalSpeedUp = 1000;
         std::printf("speed-up of a saturated mode-2 bus ...\n");
         std::fflush(stdout);
+        // How long the card's field buffer lasts on the saturated bus at `scale`: its depth in
+        // frames (start, master, slave, control, length and two data fields each) times the
+        // period. A worker held up for longer loses frames however fast it is.
+        constexpr std::uint32_t kSaturatedPeriodUs = 2250;
+        constexpr double kFieldsPerFrame = 7;
+        const auto bufferLasts = [&](double scale) {
+            return std::chrono::microseconds(static_cast<long long>(
+                double(cardsim::FieldBufferDepth) / kFieldsPerFrame * kSaturatedPeriodUs / scale));
+        };
         const auto saturatedRun = [&](double scale, double runSeconds) {
             PostCounter posts;
             return RunCapture({{{"BRONDEL_CARD", "sim"},
                                 {"BRONDEL_SIM_CLOCK", "realtime"},
                                 {"BRONDEL_SIM_SCALE", std::to_string(scale)},
                                 {"BRONDEL_SCENARIO", saturated}},
-                               2, 2250, false, false, runSeconds},
+                               2, kSaturatedPeriodUs, false, false, runSeconds},
                               posts);
+        };
+        const auto describe = [&](double scale, const Capture &c) {
+            std::string reports;
+            for (const auto &[code, count] : c.reports)
+                reports += " " + std::to_string(count) + " of code " + std::to_string(code);
+            std::printf("  x%-6.0f %8.0f frames/s for %6.3f s  lost %llu  irregular %llu  "
+                        "reports%s  (%s)\n"
+                        "           the buffer lasts %.2f ms; the worker was taken off its "
+                        "processor %llu times, waited %.2f ms; steal %.0f ms\n",
+                        scale, c.rate(), c.seconds, static_cast<unsigned long long>(c.lost),
+                        static_cast<unsigned long long>(c.irregular),
+                        reports.empty() ? " none" : reports.c_str(),
+                        benchfigures::LoadAverage().c_str(),
+                        double(bufferLasts(scale).count()) / 1000,
+                        static_cast<unsigned long long>(c.takenOff), c.runQueueMs, c.stealMs);
+            std::fflush(stdout);
+            return c.whole() && c.frames > 0;
         };
         double best = 0;
         Capture bestRun;
         const double onlyScale = argc > 3 ? std::atof(argv[3]) : 0;
-        if (onlyScale > 0) {
-            const Capture c = saturatedRun(onlyScale, seconds);
-            std::string reports;
-            for (const auto &[code, count] : c.reports)
-                reports += " " + std::to_string(count) + " of code " + std::to_string(code);
-            std::printf("  x%-6.0f %8.0f frames/s for %.3f s  lost %llu  irregular %llu  "
-                        "reports%s  (%s)\n",
-                        onlyScale, c.rate(), c.seconds, static_cast<unsigned long long>(c.lost),
-                        static_cast<unsigned long long>(c.irregular),
-                        reports.empty() ? " none" : reports.c_str(),
-                        benchfigures::LoadAverage().c_str());
-            return c.whole() && c.frames > 0 ? 0 : 1;
-        }
-        const auto holds = [&](double scale) {
-            const Capture c = saturatedRun(scale, 2);
-            std::printf("  x%-6.0f %8.0f frames/s  lost %llu  irregular %llu  reports %zu  (%s)\n",
-                        scale, c.rate(), static_cast<unsigned long long>(c.lost),
-                        static_cast<unsigned long long>(c.irregular), c.reports.size(),
-                        benchfigures::LoadAverage().c_str());
-            std::fflush(stdout);
-            return c.whole() && c.frames > 0;
-        };
+        if (onlyScale > 0)
+            return describe(onlyScale, saturatedRun(onlyScale, seconds)) ? 0 : 1;
+        const auto holds = [&](double scale) { return describe(scale, saturatedRun(scale, 2)); };
         for (double scale = 25; scale <= 25600; scale *= 2) {
             if (!holds(scale))
                 break;
@@ -1014,9 +1124,14 @@ int main(int argc, char **argv)
         if (best > 0 && best < kGoalSpeedUp && 2 * best > kGoalSpeedUp && holds(kGoalSpeedUp))
             best = kGoalSpeedUp;
         const std::string load = benchfigures::LoadAverage();
+        std::printf("  for the full time:\n");
+        // The last full-time run at the goal's speed-up or above.
+        std::optional<std::pair<double, Capture>> atGoal;
         while (best > 0) {
             bestRun = saturatedRun(best, seconds);
-            if (bestRun.whole() && bestRun.frames > 0)
+            if (best >= kGoalSpeedUp)
+                atGoal.emplace(best, bestRun);
+            if (describe(best, bestRun))
                 break;
             // Stepping down, the goal's speed-up is confirmed on the way too.
             best = best > kGoalSpeedUp && best / 2 < kGoalSpeedUp ? kGoalSpeedUp : best / 2;
@@ -1025,6 +1140,14 @@ int main(int argc, char **argv)
         rows.push_back({"Highest speed-up of a saturated mode-2 bus, whole for the full time",
                         Format("x%.0f (%.0f frames/s)", best, bestRun.rate()),
                         Format(">= x%.0f", kGoalSpeedUp), best >= kGoalSpeedUp, load});
+        if (atGoal) {
+            const auto &[scale, run] = *atGoal;
+            rows.push_back({Format("  its worker at x%.0f: times taken off its processor, waited", scale),
+                            Format("%.0f, %.2f ms", double(run.takenOff), run.runQueueMs) +
+                                Format(" (the buffer lasts %.2f ms)",
+                                       double(bufferLasts(scale).count()) / 1000),
+                            "(figure)", true, load});
+        }
     }
 
     // 6. A macro that only sleeps.

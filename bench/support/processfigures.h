@@ -1,7 +1,7 @@
 // What the benchmarks read of a process beside its processor time: the machine's load
-// average, printed beside every figure (the machine is shared), and how often each thread of
-// a process gave up its processor of its own accord (voluntary context switches), which
-// counts its wake-ups.
+// average, printed beside every figure (the machine is shared), and its steal time; how often
+// each thread of a process gave up its processor of its own accord (voluntary context
+// switches), which counts its wake-ups, and how often and how long it was kept from running.
 #pragma once
 
 // Standard library
@@ -12,6 +12,9 @@
 #include <fstream>
 #include <map>
 #include <string>
+
+// System
+#include <unistd.h>
 
 namespace benchfigures {
 
@@ -26,13 +29,30 @@ inline std::string LoadAverage()
     return text;
 }
 
+// The processors' steal time so far, summed over all of them, in milliseconds: on a virtual
+// machine, the time the host gave the processors to others (0 where the kernel counts none).
+inline double StealMs()
+{
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    constexpr int kStealField = 8;  // user nice system idle iowait irq softirq steal
+    std::uint64_t ticks[kStealField] = {};
+    stat >> cpu;
+    for (std::uint64_t &t : ticks)
+        stat >> t;
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    return perSecond > 0 ? double(ticks[kStealField - 1]) * 1000.0 / double(perSecond) : 0;
+}
+
 struct ThreadSwitches {
     std::string name;
     std::uint64_t voluntary = 0;
+    std::uint64_t involuntary = 0;  // taken off its processor while it could have run on
+    std::uint64_t runQueueNs = 0;   // time it waited, ready to run, for a processor
 };
 
-// Every thread of process `pid` (0: this one) by thread id, with its name and voluntary
-// context switches so far.
+// Every thread of process `pid` (0: this one) by thread id, with its name, its context
+// switches so far and the time it waited to be run.
 inline std::map<long, ThreadSwitches> ThreadsOf(long pid = 0)
 {
     std::map<long, ThreadSwitches> threads;
@@ -44,9 +64,16 @@ inline std::map<long, ThreadSwitches> ThreadsOf(long pid = 0)
         std::ifstream comm(task.path() / "comm");
         std::getline(comm, t.name);
         std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
+        for (std::string line; std::getline(status, line);) {
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
                 t.voluntary = std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
+            else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                t.involuntary = std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
+        }
+        // "time on the processor, time waiting on a run queue, time slices", in ns.
+        std::ifstream schedstat(task.path() / "schedstat");
+        std::uint64_t onProcessorNs = 0;
+        schedstat >> onProcessorNs >> t.runQueueNs;
         threads[std::atol(task.path().filename().c_str())] = t;
     }
     return threads;
