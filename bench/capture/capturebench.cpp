@@ -1215,9 +1215,10 @@ int main(int argc, char **argv)
                     r.goal.c_str(), r.met ? "met" : "MISSED", r.load.c_str());
         all = all && r.met;
     }
-    std::printf("\nCPU: processor time over wall time of the process (getrusage or wait4); wake-ups:"
-                " voluntary\ncontext switches of every thread; the CLI line delay is measured from "
-                "the frame's start,\nso it bounds the delay from the frame's end. A goal holds only "
-                "if it holds on a quiet and on a\nloaded machine: see the load average.\n");
+    std::printf("\nCPU: processor time over wall time of the process (getrusage or wait4; velmora-cli "
+                "capture at work\nfrom /proc); wake-ups: voluntary context switches of every thread; "
+                "the CLI line delay is\nmeasured from the frame's start, so it bounds the delay from "
+                "the frame's end. A goal holds\nonly if it holds on a quiet and on a loaded machine: "
+                "see the load average.\n");
     return all ? 0 : 1;
 }
