@@ -19,6 +19,12 @@
 //    for the trace window's list (646 x 266) and a 1920 x 1080 list, from a full trace and from
 //    a trace of 1,000 records; and the shown view repainted through Qt's paint event on the
 //    offscreen platform. The number of lines drawn per screen is counted at the library call.
+// 3. A new screen of the shown list as a window of the whole screen: the first paint with no
+//    line built, and PageDown held from the top. A held key repeats at the keyboard's rate, and
+//    the event loop runs between two repeats as it does for the user (the view builds the
+//    lines of the next page then); each PageDown is timed from the key to the end of the
+//    event-loop pass that paints and flushes the page. PageDown without a pause between the
+//    pages is shown beside it: no line is built ahead then.
 //
 // Usage: bench_trace [--store-only | --paint-only]
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
@@ -38,10 +44,13 @@
 // Qt
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleHints>
+#include <QTimer>
 #include <QWindow>
 
 // Project
@@ -426,8 +435,11 @@ void PrintPaintRow(const char *how, const ShownTrace &shown, int records, int da
 // 1920x1080x24") on the platform in use, with a full trace of 128-byte frames.
 struct ScreenFigures {
     std::vector<double> firstUs;  // a new screen: no line of it built yet
-    std::vector<double> pageUs;   // PageDown from the top: key, paint and flush
+    std::vector<double> pageUs;   // PageDown held from the top: key, paint and flush
+    std::vector<double> rushedUs; // PageDown from the top, no pause between the pages
     int lines = 0;                // BQ_DrawFrameText calls at one new screen
+    int pageLines = 0;            // BQ_DrawFrameText calls in the timed part of all held pages
+    int rushedLines = 0;          // the same without a pause
 };
 
 ScreenFigures TimeScreens(ShownTrace &shown, int screens, int pages)
@@ -450,12 +462,25 @@ ScreenFigures TimeScreens(ShownTrace &shown, int screens, int pages)
         QCoreApplication::sendEvent(&shown.view, &press);
         EventLoopPass();
     };
-    key(Qt::Key_Home);
-    for (int i = 0; i < pages; ++i) {
-        const Clock::time_point start = Clock::now();
-        key(Qt::Key_PageDown);
-        f.pageUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
+    // The time between two repeats of a held key.
+    const int repeatMs = 1000 / std::max(1, QGuiApplication::styleHints()->keyboardAutoRepeatRate());
+    const auto pageDown = [&](std::vector<double> &times, int &lines, int pauseMs) {
+        key(Qt::Key_Home);
+        for (int i = 0; i < pages; ++i) {
+            if (pauseMs > 0) {
+                QEventLoop pause;
+                QTimer::singleShot(pauseMs, &pause, &QEventLoop::quit);
+                pause.exec();
+            }
+            g_linesDrawn = 0;
+            const Clock::time_point start = Clock::now();
+            key(Qt::Key_PageDown);
+            times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            lines += g_linesDrawn;
+        }
+    };
+    pageDown(f.pageUs, f.pageLines, repeatMs);
+    pageDown(f.rushedUs, f.rushedLines, 0);
     return f;
 }
 
@@ -491,6 +516,14 @@ void PrintScreens()
     std::printf("  %-32s %10.0f %10.0f %7zd/%zd %2zd\n", "PageDown (key, paint, flush)",
                 MedianMicroseconds(f.pageUs), *std::max_element(f.pageUs.begin(), f.pageUs.end()),
                 over(f.pageUs, 8000), f.pageUs.size(), over(f.pageUs, 16000));
+    std::printf("  %-32s %10.0f %10.0f %7zd/%zd %2zd\n", "PageDown, no pause between pages",
+                MedianMicroseconds(f.rushedUs), *std::max_element(f.rushedUs.begin(), f.rushedUs.end()),
+                over(f.rushedUs, 8000), f.rushedUs.size(), over(f.rushedUs, 16000));
+    std::printf("  lines built within a PageDown (mean): %.1f held at %d a second, %.1f without a "
+                "pause\n",
+                double(f.pageLines) / double(kPages),
+                QGuiApplication::styleHints()->keyboardAutoRepeatRate(),
+                double(f.rushedLines) / double(kPages));
     if (f.lines == 0)
         Fail("the shown list drew nothing");
 }

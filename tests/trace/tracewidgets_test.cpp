@@ -263,6 +263,106 @@ TEST(TraceListView, LinesDrawnBatchByBatchMatchAPaintOfTheWholeList)
     }
 }
 
+// The card library's drawing operation, counted: one call per line built.
+decltype(&BQ_DrawFrameText) g_libraryDraw = nullptr;
+int g_linesBuilt = 0;
+
+std::int32_t CountingDraw(const FrameRecord *record, DrawContext *context, std::int32_t width,
+                          std::int32_t height, std::int32_t *x, std::int32_t *y,
+                          std::int32_t selected)
+{
+    ++g_linesBuilt;
+    return g_libraryDraw(record, context, width, height, x, y, selected);
+}
+
+// Following a capture builds nothing ahead. After the user moved the list, the lines a page
+// turn shows are built while the event loop is idle: turning the page builds no line, makes
+// no new line image and keeps a few pages of lines, and the page shows what lines built at
+// its paint show.
+TEST(TraceListView, PagesTurnedShowLinesBuiltAheadWhileIdle)
+{
+    std::string error;
+    const auto library = CardLibrary::load(
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/libbrondel.so")).toStdString(),
+        error);
+    ASSERT_TRUE(library) << error;
+    g_libraryDraw = library->functions().DrawFrameText;
+    QWidget window;
+    window.resize(676, 300);
+    auto *list = new TraceListView(&window);
+    list->setGeometry(10, 10, 646, 266);
+    TraceListModel model;
+    list->setModel(&model);
+    list->setDrawFrameText(&CountingDraw);
+    window.show();
+    ASSERT_TRUE(test::WaitForExposed(&window));
+    const int page = list->visibleRows();
+
+    constexpr std::uint32_t kRecords = 400;
+    for (std::uint32_t seq = 1; seq <= kRecords; ++seq) {
+        // Lines of one length: their images are of one size and serve each other.
+        FrameRecord r = SampleRecord(seq, seq * 1000, 8);
+        r.error = seq % 5 == 0;
+        r.highlight = seq % 7 == 0;
+        model.setSelection(model.appendRecord(r));  // as Auto Scroll selects
+    }
+    g_linesBuilt = 0;
+    model.flush();
+    ASSERT_TRUE(test::WaitFor([&] { return model.rowCount() == int(kRecords); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->buildingAhead());
+    EXPECT_LE(g_linesBuilt, page + 1) << "only the lines in view are built";
+
+    const auto idle = [&] { return test::WaitFor([&] { return !list->buildingAhead(); }); };
+    const auto shownOnScreen = [&] {
+        const QRect area(list->viewport()->mapTo(&window, QPoint(0, 0)), list->viewport()->size());
+        return window.screen()
+            ->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    QTest::keyClick(list, Qt::Key_Home);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(idle());
+    std::size_t imagesMade = 0;
+    const Qt::Key keys[] = {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp,
+                            Qt::Key_PageUp,   Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown,
+                            Qt::Key_PageUp,   Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown};
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        SCOPED_TRACE(i);
+        g_linesBuilt = 0;
+        QTest::keyClick(list, keys[i]);
+        // The page's paint alone, before any step of building ahead.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(g_linesBuilt, 0);
+        ASSERT_TRUE(idle());
+        // The first pages either way fill the spare images; from then on they serve.
+        constexpr std::size_t kFilled = 4;
+        if (i == kFilled) {
+            imagesMade = list->lineImagesMade();
+        } else if (i > kFilled) {
+            EXPECT_EQ(list->lineImagesMade(), imagesMade);
+        }
+        // A page in view and one either side, with a few selected lines.
+        EXPECT_LE(list->linesKept(), std::size_t(4 * page));
+    }
+    for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp}) {
+        QTest::keyClick(list, key);
+        QCoreApplication::processEvents();
+        const QImage shown = shownOnScreen();
+        list->setDrawFrameText(&CountingDraw);  // every line built at the paint
+        g_linesBuilt = 0;
+        const QImage built = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_GT(g_linesBuilt, page - 1);
+        EXPECT_EQ(shown, built) << (key == Qt::Key_PageDown ? "page down" : "page up");
+        // A move on the bar builds ahead again.
+        list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderNoAction);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(list->buildingAhead());
+        ASSERT_TRUE(idle());
+    }
+}
+
 // A line put together from character cells shows what drawing its text shows: every
 // printable character, in the list's colour pairs, cut at the left and at the right, at the
 // sizes of the frame font a cell height gives.

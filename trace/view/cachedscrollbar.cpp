@@ -19,6 +19,7 @@ void CachedScrollBar::paintEvent(QPaintEvent *event)
     // Pressed or hovered parts look different, and only QScrollBar knows which they are.
     if (isSliderDown() || underMouse() || QApplication::mouseButtons() != Qt::NoButton) {
         picture_ = QImage();
+        groove_ = QImage();
         ++stylePaints_;
         QScrollBar::paintEvent(event);
         return;
@@ -37,7 +38,7 @@ void CachedScrollBar::paintEvent(QPaintEvent *event)
                     palette().cacheKey(),
                     devicePixelRatio()};
     if (picture_.isNull() || !(look == pictured_)) {
-        paintPicture(option);
+        paintPicture(option, look);
         pictured_ = look;
     }
     QPainter painter(this);
@@ -47,28 +48,63 @@ void CachedScrollBar::paintEvent(QPaintEvent *event)
                              QSizeF(area.size()) * devicePixelRatio()));
 }
 
-void CachedScrollBar::paintPicture(const QStyleOptionSlider &option)
+void CachedScrollBar::paintTiles(QImage &target, const QStyleOptionSlider &option,
+                                 QStyle::SubControls controls, const QRect &area)
 {
-    ++stylePaints_;
     const qreal ratio = devicePixelRatio();
-    picture_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    picture_.setDevicePixelRatio(ratio);
+    QStyleOptionSlider only = option;
+    only.subControls = controls;
     // Each tile is an image of its own: its edges bound every fill, whatever clips the style
-    // sets while it paints. The bar stands on its window's background, which the tiles carry.
+    // sets while it paints.
     QImage tile(QSize(kTileSize, kTileSize) * ratio, QImage::Format_ARGB32_Premultiplied);
     tile.setDevicePixelRatio(ratio);
-    QPainter picture(&picture_);
-    for (int top = 0; top < height(); top += kTileSize) {
-        for (int left = 0; left < width(); left += kTileSize) {
-            tile.fill(palette().color(backgroundRole()));
+    QPainter picture(&target);
+    picture.setCompositionMode(QPainter::CompositionMode_Source);
+    const int firstTop = area.top() / kTileSize * kTileSize;
+    const int firstLeft = area.left() / kTileSize * kTileSize;
+    for (int top = firstTop; top <= area.bottom(); top += kTileSize) {
+        for (int left = firstLeft; left <= area.right(); left += kTileSize) {
             {
                 QPainter painter(&tile);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.drawImage(QPointF(0, 0), target,
+                                  QRectF(QPointF(left, top) * ratio, QSizeF(tile.size())));
+                painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
                 painter.translate(-left, -top);
-                style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+                style()->drawComplexControl(QStyle::CC_ScrollBar, &only, &painter, this);
             }
             picture.drawImage(left, top, tile);
         }
     }
+}
+
+void CachedScrollBar::paintPicture(const QStyleOptionSlider &option, const Look &look)
+{
+    ++stylePaints_;
+    const qreal ratio = devicePixelRatio();
+    Look grooveLook = look;
+    grooveLook.slider = QRect();
+    if (groove_.isNull() || !(grooveLook == grooved_)) {
+        // The bar stands on its window's background, which the tiles carry.
+        groove_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        groove_.setDevicePixelRatio(ratio);
+        groove_.fill(palette().color(backgroundRole()));
+        QStyle::SubControls withoutSlider(QStyle::SC_All);
+        withoutSlider.setFlag(QStyle::SC_ScrollBarSlider, false);
+        paintTiles(groove_, option, withoutSlider, rect());
+        grooved_ = grooveLook;
+    }
+    picture_ = groove_.copy();
+    // The slider's edge may reach a pixel or so past its rectangle, under the arrow buttons
+    // where it stands at an end: the buttons, painted after the slider as the style paints
+    // them, cover it again (they are opaque, so painting them twice changes nothing).
+    constexpr int kEdgeReach = 2;
+    const QStyle::SubControls sliderAndButtons =
+        QStyle::SC_ScrollBarSlider | QStyle::SC_ScrollBarSubLine | QStyle::SC_ScrollBarAddLine;
+    if (!look.slider.isEmpty())
+        paintTiles(picture_, option, sliderAndButtons,
+                   look.slider.adjusted(-kEdgeReach, -kEdgeReach, kEdgeReach, kEdgeReach)
+                       .intersected(rect()));
 }
 
 }  // namespace velmora

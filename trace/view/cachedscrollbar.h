@@ -8,11 +8,16 @@
 // hover and pressed looks come in) the bar is drawn from its picture while the slider's place,
 // its state and its palette stay as they were; a new picture is painted in tiles of
 // kTileSize pixels, each an image of its own, so that no fill reaches that size.
+//
+// The bar without its slider (groove and arrows) is kept as a picture of its own: when only
+// the slider moved (each page turned), the style paints just the slider, over that picture,
+// in the tiles the slider covers.
 #pragma once
 
 #include <QImage>
 #include <QRect>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace velmora {
 
@@ -46,10 +51,16 @@ private:
         bool operator==(const Look &) const = default;
     };
 
-    void paintPicture(const QStyleOptionSlider &option);
+    // Paints `controls` of the bar through the style into `target`, tile by tile, over what
+    // `target` holds within `area`.
+    void paintTiles(QImage &target, const QStyleOptionSlider &option, QStyle::SubControls controls,
+                    const QRect &area);
+    void paintPicture(const QStyleOptionSlider &option, const Look &look);
 
     QImage picture_;
     Look pictured_;
+    QImage groove_;  // the bar without its slider
+    Look grooved_;   // its look, with no slider
     int stylePaints_ = 0;
 };
 

@@ -161,36 +161,60 @@ TraceLineCache::Line TraceLineCache::build(decltype(&BQ_DrawFrameText) draw,
     return line;
 }
 
-int TraceLineCache::drawLine(QPainter &painter, decltype(&BQ_DrawFrameText) draw,
-                              const FrameRecord &record, std::uint64_t serial, bool selected,
-                              int width, int height, int x, int y)
+TraceLineCache::Line &TraceLineCache::lineFor(decltype(&BQ_DrawFrameText) draw,
+                                              const FrameRecord &record, std::uint64_t serial,
+                                              bool selected, int width, int height, int wanted,
+                                              bool *built)
+{
+    const std::uint64_t key = keyOf(serial, selected);
+    auto found = lines_.find(key);
+    bool building = true;
+    if (found == lines_.end())
+        found = lines_.emplace(key, build(draw, record, selected, width, height, wanted)).first;
+    else if (found->second.pixels.width() < std::min(found->second.right, wanted))
+        found->second = build(draw, record, selected, width, height, wanted);
+    else
+        building = false;
+    if (built)
+        *built = building;
+    return found->second;
+}
+
+bool TraceLineCache::prepareLine(decltype(&BQ_DrawFrameText) draw, const FrameRecord &record,
+                                 std::uint64_t serial, bool selected, int width, int height,
+                                 int wanted)
+{
+    bool built = false;
+    lineFor(draw, record, serial, selected, width, height, wanted, &built);
+    return built;
+}
+
+TraceLineCache::Drawn TraceLineCache::drawLine(QPainter &painter, decltype(&BQ_DrawFrameText) draw,
+                                               const FrameRecord &record, std::uint64_t serial,
+                                               bool selected, int width, int height, int x, int y)
 {
     // The part of the line the painter's clip lets through.
     const QRect clip = painter.hasClipping() ? painter.clipBoundingRect().toAlignedRect()
                                              : QRect(x, y, width, height);
     const int wanted = std::min(width, clip.right() + 1 - x);
-    const std::uint64_t key = keyOf(serial, selected);
-    auto found = lines_.find(key);
-    if (found == lines_.end()) {
-        found = lines_.emplace(key, build(draw, record, selected, width, height, wanted)).first;
-    } else if (found->second.pixels.width() < std::min(found->second.right, wanted)) {
-        found->second = build(draw, record, selected, width, height, wanted);
-    }
+    const Line &line = lineFor(draw, record, serial, selected, width, height, wanted);
     // Only the part in the painter's clip is copied.
-    const QImage &pixels = found->second.pixels;
+    const QImage &pixels = line.pixels;
     const QRect target(x, y, pixels.width(), pixels.height());
     const QRect shown = target.intersected(clip);
     if (!shown.isEmpty())
         painter.drawImage(shown.topLeft(), pixels, shown.translated(-x, -y));
-    return found->second.right;
+    return {line.right, pixels.width(), pixels.height()};
 }
 
 QImage TraceLineCache::imageOfSize(const QSize &size)
 {
     const auto spare = std::find_if(spare_.begin(), spare_.end(),
                                     [&size](const QImage &image) { return image.size() == size; });
-    if (spare == spare_.end())
+    if (spare == spare_.end()) {
+        ++imagesMade_;
         return QImage(size, QImage::Format_RGB32);
+    }
     QImage image = std::move(*spare);
     spare_.erase(spare);
     return image;

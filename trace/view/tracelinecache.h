@@ -12,7 +12,9 @@
 // A paint that wants more of the line (the list scrolled right) builds it again, wider.
 //
 // A line is known by the record's serial (TraceRecords::serialAt) and its selected state.
-// The cache keeps what the view asks it to keep (the lines around the visible ones).
+// The cache keeps what the view asks it to keep (the lines around the visible ones); the
+// view may build lines before they are shown (prepareLine), so that a page turned only
+// copies them.
 #pragma once
 
 #include <cstdint>
@@ -49,16 +51,29 @@ public:
     TraceLineCache(TraceLineCache &&) noexcept;
     TraceLineCache &operator=(TraceLineCache &&) noexcept;
 
+    // What drawLine drew of a line: the width of its text, and how far to the right of the
+    // line's left its pixels reach (the painter's clip may have cut them shorter).
+    struct Drawn {
+        int textWidth = 0;
+        int pixelsWidth = 0;
+        int pixelsHeight = 0;
+    };
+
     // Draws the line of `record` with its top left at (x, y), building it with `draw` unless
-    // it is kept already as far as the painter's clip reaches. Returns the width of the
-    // drawn text.
-    int drawLine(QPainter &painter, decltype(&BQ_DrawFrameText) draw, const FrameRecord &record,
-                  std::uint64_t serial, bool selected, int width, int height, int x, int y);
+    // it is kept already as far as the painter's clip reaches.
+    Drawn drawLine(QPainter &painter, decltype(&BQ_DrawFrameText) draw, const FrameRecord &record,
+                   std::uint64_t serial, bool selected, int width, int height, int x, int y);
+    // Builds the line of `record` as far as `wanted` pixels from its left unless it is kept
+    // so far already. Returns true when it had to be built.
+    bool prepareLine(decltype(&BQ_DrawFrameText) draw, const FrameRecord &record,
+                     std::uint64_t serial, bool selected, int width, int height, int wanted);
 
     // Forgets every line outside the serials [first, last].
     void keepOnly(std::uint64_t first, std::uint64_t last);
     void clear() { lines_.clear(); }
     std::size_t size() const { return lines_.size(); }
+    // Images made for lines so far; the others came from the spare ones.
+    std::size_t imagesMade() const { return imagesMade_; }
 
     // The font made from the last description the library selected, null while it selected
     // none.
@@ -86,6 +101,10 @@ private:
     {
         return serial << 1 | (selected ? 1u : 0u);
     }
+    // The kept line, built first when it is not kept as far as `wanted`.
+    Line &lineFor(decltype(&BQ_DrawFrameText) draw, const FrameRecord &record,
+                  std::uint64_t serial, bool selected, int width, int height, int wanted,
+                  bool *built = nullptr);
     Line build(decltype(&BQ_DrawFrameText) draw, const FrameRecord &record, bool selected,
                int width, int height, int wanted);
     // The character cells of `font`, made once per font.
@@ -102,6 +121,7 @@ private:
     std::unique_ptr<CharacterCells> cells_;
     std::unordered_map<std::uint64_t, Line> lines_;
     std::vector<QImage> spare_;
+    std::size_t imagesMade_ = 0;
 
     friend class RecordingDrawContext;
 };

@@ -39,6 +39,15 @@ TraceListView::TraceListView(QWidget *parent) : QAbstractScrollArea(parent)
     // viewport is painted first, and a scroll moves the pixels on the screen.
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    // Only the user's moves start building ahead: the bars' actions are triggered by the
+    // mouse and the wheel, never by a capture moving the view.
+    buildAhead_.setSingleShot(true);
+    buildAhead_.setInterval(0);
+    connect(&buildAhead_, &QTimer::timeout, this, &TraceListView::buildAheadStep);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            &TraceListView::startBuildingAhead);
+    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this,
+            &TraceListView::startBuildingAhead);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int position) {
         if (parentWidget())
             PostWindowMessage(parentWidget(), kHorizontalScrollMessage,
@@ -71,6 +80,7 @@ int TraceListView::rowCount() const
 
 void TraceListView::modelWasReset()
 {
+    buildAhead_.stop();
     lines_.clear();
     shownSelection_ = model_ ? model_->selection() : -1;
     if (shownSelection_ >= rowCount())
@@ -180,39 +190,119 @@ void TraceListView::scrollContentsBy(int dx, int dy)
 
 void TraceListView::paintRows(QPainter &painter, const QRect &area)
 {
-    painter.fillRect(area, Qt::white);
-    if (!model_ || !draw_)
+    if (!model_ || !draw_) {
+        painter.fillRect(area, Qt::white);
         return;
+    }
+    // Only what the lines' pixels leave uncovered is filled with the list's white: filling the
+    // whole area first costs a full-HD screen as much as copying its lines.
     const int top = topRow();
     const int first = top + std::max(0, area.top() / rowHeight_);
     const int last = std::min(rowCount() - 1, top + area.bottom() / rowHeight_);
     const int left = -horizontalScrollBar()->value();
     for (int row = first; row <= last; ++row) {
-        const FrameRecord *record = model_->recordAtRow(row);
-        if (record == nullptr)
-            continue;
         const int y = (row - top) * rowHeight_;
-        painter.setClipRect(area.intersected(QRect(area.left(), y, area.width(), rowHeight_)));
-        const int textWidth = lines_.drawLine(painter, draw_, *record, model_->serialOfRow(row),
-                                              row == shownSelection_, kHorizontalExtent, rowHeight_,
-                                              left, y);
+        const QRect rowArea = area.intersected(QRect(area.left(), y, area.width(), rowHeight_));
+        const FrameRecord *record = model_->recordAtRow(row);
+        if (record == nullptr) {
+            painter.setClipping(false);
+            painter.fillRect(rowArea, Qt::white);
+            continue;
+        }
+        painter.setClipRect(rowArea);
+        const TraceLineCache::Drawn drawn =
+            lines_.drawLine(painter, draw_, *record, model_->serialOfRow(row),
+                            row == shownSelection_, kHorizontalExtent, rowHeight_, left, y);
+        const QRect pixels(left, y, drawn.pixelsWidth, drawn.pixelsHeight);
+        if (!pixels.contains(rowArea)) {
+            const QRect right(pixels.right() + 1, y, rowArea.right() - pixels.right(), rowHeight_);
+            painter.fillRect(right.intersected(rowArea), Qt::white);
+            if (pixels.height() < rowHeight_)
+                painter.fillRect(QRect(rowArea.left(), pixels.bottom() + 1, rowArea.width(),
+                                       rowHeight_ - pixels.height())
+                                     .intersected(rowArea),
+                                 Qt::white);
+        }
         if (nameColumnShown_ && names_)
-            paintNames(painter, *record, left, y, textWidth);
+            paintNames(painter, *record, left, y, drawn.textWidth);
     }
     painter.setClipping(false);
-    // Keep the lines in view and half a screen either side of them (a line of 128 bytes
-    // takes some 200 KB).
-    const int page = visibleRows();
-    if (lines_.size() > static_cast<std::size_t>(3 * (page + 1)) && rowCount() > 0) {
-        const int from = std::max(0, top - page / 2);
-        const int to = std::min(rowCount() - 1, top + page + page / 2);
-        lines_.keepOnly(model_->serialOfRow(from), model_->serialOfRow(to));
-    }
+    const int below = (std::max(first, last + 1) - top) * rowHeight_;
+    const QRect empty = area.intersected(QRect(area.left(), below, area.width(), area.height()));
+    if (!empty.isEmpty())
+        painter.fillRect(empty, Qt::white);
+    forgetLinesOutOfReach(false);
     // The header line draws its captions in the same font as the lines.
     if (const QFont *font = lines_.libraryFont(); font && *font != lineFont_) {
         lineFont_ = *font;
         emit lineFontChanged();
     }
+}
+
+std::pair<int, int> TraceListView::keptRows() const
+{
+    const int top = topRow();
+    const int page = visibleRows();
+    return {std::max(0, top - page), std::min(rowCount() - 1, top + 2 * page)};
+}
+
+void TraceListView::forgetLinesOutOfReach(bool always)
+{
+    // The rows kept and the selected line of each page turn (a line of 128 bytes takes some
+    // 200 KB at full HD): a few pages, however long the trace.
+    constexpr int kSelectedLines = 2;
+    const int page = visibleRows();
+    if (rowCount() == 0
+        || (!always && lines_.size() <= static_cast<std::size_t>(3 * page + 1 + kSelectedLines)))
+        return;
+    const auto [from, to] = keptRows();
+    lines_.keepOnly(model_->serialOfRow(from), model_->serialOfRow(to));
+}
+
+void TraceListView::startBuildingAhead()
+{
+    if (!model_ || !draw_)
+        return;
+    // Queued behind the paint the move asked for, so that the page is painted and flushed
+    // before the first step builds anything.
+    QMetaObject::invokeMethod(this, [this] { buildAhead_.start(); }, Qt::QueuedConnection);
+}
+
+void TraceListView::buildAheadStep()
+{
+    if (!model_ || !draw_ || rowCount() == 0)
+        return;
+    // The lines let go first: their images serve for the lines built now.
+    forgetLinesOutOfReach(true);
+    const int top = topRow();
+    const int page = visibleRows();
+    const auto [from, to] = keptRows();
+    // As wide as a paint of the whole viewport wants the lines.
+    const int wanted = std::min(kHorizontalExtent, viewport()->width() + horizontalScrollBar()->value());
+    int budget = kLinesBuiltAheadPerStep;
+    const auto prepare = [&](int row, bool selected) {
+        if (row < from || row > to || budget == 0)
+            return;
+        const FrameRecord *record = model_->recordAtRow(row);
+        if (record != nullptr
+            && lines_.prepareLine(draw_, *record, model_->serialOfRow(row), selected,
+                                  kHorizontalExtent, rowHeight_, wanted))
+            --budget;
+    };
+    // The lines in view first, then those a page turn down or up shows, then the line a page
+    // turn selects.
+    for (int row = top; row <= top + page; ++row)
+        prepare(row, row == shownSelection_);
+    for (int row = top + page + 1; row <= to; ++row)
+        prepare(row, row == shownSelection_);
+    for (int row = top - 1; row >= from; --row)
+        prepare(row, row == shownSelection_);
+    if (shownSelection_ >= 0) {
+        prepare(shownSelection_ + page, true);
+        prepare(shownSelection_ - page, true);
+    }
+    if (budget == 0)
+        buildAhead_.start();
 }
 
 void TraceListView::setNames(const NameTable *names)
@@ -273,8 +363,10 @@ void TraceListView::mousePressEvent(QMouseEvent *event)
     if (!model_ || event->button() != Qt::LeftButton)
         return;
     const int row = topRow() + static_cast<int>(event->position().y()) / rowHeight_;
-    if (row < rowCount())
+    if (row < rowCount()) {
         selectRow(row);
+        startBuildingAhead();
+    }
 }
 
 void TraceListView::keyPressEvent(QKeyEvent *event)
@@ -293,6 +385,7 @@ void TraceListView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_End: selectRow(rowCount() - 1); break;
     default: QAbstractScrollArea::keyPressEvent(event); return;
     }
+    startBuildingAhead();
 }
 
 }  // namespace velmora

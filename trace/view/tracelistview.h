@@ -6,12 +6,19 @@
 // The view shows the rows as the model announced them. A batch of rows moves what is on the
 // screen (scrolling the pixels) and draws only the lines that came into view and the two
 // whose selection changed; each line is built once and kept (TraceLineCache).
+//
+// After the user moved the view, the lines of the page below and of the page above are built
+// while the event loop is idle, a few in each step so that input is never held up, so that a
+// page turned only copies lines. No line is built ahead while the view only follows a
+// capture.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QTimer>
 
 #include "cardfunctions.h"
 #include "tracelinecache.h"
@@ -38,6 +45,7 @@ public:
     void setDrawFrameText(decltype(&BQ_DrawFrameText) draw)
     {
         draw_ = draw;
+        buildAhead_.stop();
         lines_.clear();
         viewport()->update();
     }
@@ -65,6 +73,15 @@ public:
     // Paints the visible rows into `painter`, for the widget and for measuring.
     void paintRows(QPainter &painter, const QRect &area);
 
+    // Lines built ahead in one step of the idle event loop: each takes some 50 us at full HD.
+    static constexpr int kLinesBuiltAheadPerStep = 4;
+    // True while lines near the visible ones are still to be built ahead.
+    bool buildingAhead() const { return buildAhead_.isActive(); }
+    // Lines kept built (those in view, a page either side of them and the selected ones).
+    std::size_t linesKept() const { return lines_.size(); }
+    // Line images made since the view was made (the others were images let go, reused).
+    std::size_t lineImagesMade() const { return lines_.imagesMade(); }
+
 signals:
     void lineFontChanged();
 
@@ -85,6 +102,13 @@ private:
     // The viewport's rectangle of `row`, empty when it is not in view.
     QRect rowRect(int row) const;
     int rowCount() const;
+    // The rows whose lines are kept: those in view and a page either side.
+    std::pair<int, int> keptRows() const;
+    // Forgets the lines of rows out of keptRows(), at once or only when more are kept than
+    // those rows.
+    void forgetLinesOutOfReach(bool always);
+    void startBuildingAhead();
+    void buildAheadStep();
 
     void paintNames(QPainter &painter, const FrameRecord &record, int left, int y, int textWidth);
 
@@ -99,6 +123,7 @@ private:
     int shownSelection_ = -1;  // the selected row as announced
     // Set while the scroll position follows dropped rows: the lines stay where they are.
     bool keepPixels_ = false;
+    QTimer buildAhead_;
 };
 
 }  // namespace velmora
