@@ -40,7 +40,7 @@
 //     notification on the default bus; the worker's wake-ups on a bus without traffic.
 //  6. velmora-cli macro of a macro that only sleeps, on answers.scn and on the default bus.
 //  7. A new screen of a full-HD list of 128-byte frames on X (bench_trace --paint-only): the
-//     first paint and PageDown.
+//     first paint and PageDown held at the keyboard's repeat rate.
 //
 // Usage: bench_capture [SECONDS [PART [SCALE]]]   (SECONDS, default 10: the time of each CPU
 //        figure and of the speed-up's confirmation; the rest scale with it. PART runs one part
@@ -1196,7 +1196,7 @@ int main(int argc, char **argv)
         for (const auto &[what, name] :
              {std::pair<std::string, std::string>{"first paint of a new screen",
                                                   "First paint of a new full-HD screen, 128 bytes"},
-              {"PageDown (key, paint, flush)", "PageDown, full HD, 128 bytes"}}) {
+              {"PageDown (key, paint, flush)", "PageDown held (keyboard repeat), full HD, 128 bytes"}}) {
             const ScreenTimes t = ScreenTimesOf(paint, what);
             rows.push_back({name + on,
                             Format("%.2f / %.2f ms", t.medianUs / 1000, t.maxUs / 1000) +
