@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,14 @@
 
 namespace velmora {
 namespace {
+
+// The card library built beside the test program.
+std::unique_ptr<CardLibrary> LoadCardLibrary(std::string &error)
+{
+    return CardLibrary::load(
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/libbrondel.so")).toStdString(),
+        error);
+}
 
 const char kHeaderText[] =
     " Seq       Time                   B   Ms     Sl      C   Sz    Data";
@@ -122,9 +131,7 @@ TEST(HeaderColumns, CaptionsKeepTheirTextAndStandAtTheFieldColumns)
 TEST(HeaderColumns, MatchTheCardLibrarysFrameLines)
 {
     std::string error;
-    const auto library = CardLibrary::load(
-        (QCoreApplication::applicationDirPath() + QStringLiteral("/libbrondel.so")).toStdString(),
-        error);
+    const auto library = LoadCardLibrary(error);
     ASSERT_TRUE(library) << error;
     const std::vector<HeaderCaption> captions = PlaceHeaderCaptions(kHeaderText);
     // Lines of every width of field value: the head fields have fixed widths.
@@ -195,9 +202,7 @@ TEST(TraceHeaderLine, CaptionsLineUpWithTheListsCharacterColumnsAtAnySystemFont)
 TEST(TraceListView, LinesDrawnBatchByBatchMatchAPaintOfTheWholeList)
 {
     std::string error;
-    const auto library = CardLibrary::load(
-        (QCoreApplication::applicationDirPath() + QStringLiteral("/libbrondel.so")).toStdString(),
-        error);
+    const auto library = LoadCardLibrary(error);
     ASSERT_TRUE(library) << error;
     struct Case {
         const char *name;
@@ -282,9 +287,7 @@ std::int32_t CountingDraw(const FrameRecord *record, DrawContext *context, std::
 TEST(TraceListView, PagesTurnedShowLinesBuiltAheadWhileIdle)
 {
     std::string error;
-    const auto library = CardLibrary::load(
-        (QCoreApplication::applicationDirPath() + QStringLiteral("/libbrondel.so")).toStdString(),
-        error);
+    const auto library = LoadCardLibrary(error);
     ASSERT_TRUE(library) << error;
     g_libraryDraw = library->functions().DrawFrameText;
     QWidget window;
