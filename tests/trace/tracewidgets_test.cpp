@@ -51,6 +51,32 @@ std::unique_ptr<CardLibrary> LoadCardLibrary(std::string &error)
         error);
 }
 
+// A trace list with its model in a window of its own, shown.
+struct ShownList {
+    QWidget window;
+    TraceListView *list = new TraceListView(&window);
+    TraceListModel model;
+
+    explicit ShownList(decltype(&BQ_DrawFrameText) draw)
+    {
+        window.resize(676, 300);
+        list->setGeometry(10, 10, 646, 266);
+        list->setModel(&model);
+        list->setDrawFrameText(draw);
+        window.show();
+    }
+
+    // What the screen shows of the list's viewport.
+    QImage onScreen() const
+    {
+        const QRect area(list->viewport()->mapTo(&window, QPoint(0, 0)), list->viewport()->size());
+        return window.screen()
+            ->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+};
+
 const char kHeaderText[] =
     " Seq       Time                   B   Ms     Sl      C   Sz    Data";
 
@@ -215,15 +241,10 @@ TEST(TraceListView, LinesDrawnBatchByBatchMatchAPaintOfTheWholeList)
                           {"Over Write, no Auto Scroll", 30, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QWidget window;
-        window.resize(676, 300);
-        auto *list = new TraceListView(&window);
-        list->setGeometry(10, 10, 646, 266);
-        TraceListModel model;
-        list->setModel(&model);
-        list->setDrawFrameText(library->functions().DrawFrameText);
-        window.show();
-        ASSERT_TRUE(test::WaitForExposed(&window));
+        ShownList view(library->functions().DrawFrameText);
+        TraceListView *list = view.list;
+        TraceListModel &model = view.model;
+        ASSERT_TRUE(test::WaitForExposed(&view.window));
 
         std::uint32_t seq = 0;
         const auto batch = [&](int records) {
@@ -242,16 +263,9 @@ TEST(TraceListView, LinesDrawnBatchByBatchMatchAPaintOfTheWholeList)
         };
         const auto expectScreenMatchesAWholePaint = [&](const char *step) {
             QCoreApplication::processEvents();
-            const QRect area(list->viewport()->mapTo(&window, QPoint(0, 0)),
-                             list->viewport()->size());
-            const QImage shown = window.screen()
-                                     ->grabWindow(window.winId(), area.x(), area.y(),
-                                                  area.width(), area.height())
-                                     .toImage()
-                                     .convertToFormat(QImage::Format_RGB32);
             const QImage whole =
                 list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            EXPECT_EQ(shown, whole) << step << " after record " << seq;
+            EXPECT_EQ(view.onScreen(), whole) << step << " after record " << seq;
         };
         for (int records : {3, 1, 12, 2, 9, 1, 25, 4}) {
             batch(records);
@@ -290,15 +304,10 @@ TEST(TraceListView, PagesTurnedShowLinesBuiltAheadWhileIdle)
     const auto library = LoadCardLibrary(error);
     ASSERT_TRUE(library) << error;
     g_libraryDraw = library->functions().DrawFrameText;
-    QWidget window;
-    window.resize(676, 300);
-    auto *list = new TraceListView(&window);
-    list->setGeometry(10, 10, 646, 266);
-    TraceListModel model;
-    list->setModel(&model);
-    list->setDrawFrameText(&CountingDraw);
-    window.show();
-    ASSERT_TRUE(test::WaitForExposed(&window));
+    ShownList view(&CountingDraw);
+    TraceListView *list = view.list;
+    TraceListModel &model = view.model;
+    ASSERT_TRUE(test::WaitForExposed(&view.window));
     const int page = list->visibleRows();
 
     constexpr std::uint32_t kRecords = 400;
@@ -317,13 +326,6 @@ TEST(TraceListView, PagesTurnedShowLinesBuiltAheadWhileIdle)
     EXPECT_LE(g_linesBuilt, page + 1) << "only the lines in view are built";
 
     const auto idle = [&] { return test::WaitFor([&] { return !list->buildingAhead(); }); };
-    const auto shownOnScreen = [&] {
-        const QRect area(list->viewport()->mapTo(&window, QPoint(0, 0)), list->viewport()->size());
-        return window.screen()
-            ->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
     QTest::keyClick(list, Qt::Key_Home);
     QCoreApplication::processEvents();
     ASSERT_TRUE(idle());
@@ -352,7 +354,7 @@ TEST(TraceListView, PagesTurnedShowLinesBuiltAheadWhileIdle)
     for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp}) {
         QTest::keyClick(list, key);
         QCoreApplication::processEvents();
-        const QImage shown = shownOnScreen();
+        const QImage shown = view.onScreen();
         list->setDrawFrameText(&CountingDraw);  // every line built at the paint
         g_linesBuilt = 0;
         const QImage built = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
